@@ -1,0 +1,87 @@
+#include "host.h"
+
+namespace host {
+namespace {
+
+REALResolver gResolver = nullptr;
+
+CachedEntry gRegisterModule = {"PluginRegisterModule", nullptr};
+CachedEntry gRegisterClass = {"PluginRegisterClass", nullptr};
+CachedEntry gLoadObjectMethod = {"REALLoadObjectMethod", nullptr};
+CachedEntry gObjectType = {"pluginObjectType", nullptr};
+CachedEntry gCreateInstance = {"CreateInstance", nullptr};
+CachedEntry gBuildStringWithEncoding = {"REALBuildStringWithEncoding", nullptr};
+CachedEntry gGetPropValueInteger = {"REALGetPropValueInteger", nullptr};
+CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
+CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
+
+}  // namespace
+
+REALResolver StoredResolver() { return gResolver; }
+
+void StoreResolver(REALResolver resolver) { gResolver = resolver; }
+
+void *HCallResolver(const char *name) { return gResolver ? gResolver(name) : nullptr; }
+
+void AnnounceVersion() {
+  auto announce = reinterpret_cast<RegisterPluginVersionFn>(HCallResolver("RegisterPluginVersion"));
+  if (announce) announce(static_cast<int>(kPluginVersion));
+}
+
+void *Lookup(CachedEntry &entry) {
+  if (!entry.address) entry.address = HCallResolver(entry.name);
+  return entry.address;
+}
+
+bool RegisterModule(REALmoduleDefinition *module) {
+  auto fn = LookupAs<PluginRegisterModuleFn>(gRegisterModule);
+  if (!fn) return false;
+  fn(module);
+  return true;
+}
+
+bool RegisterClass(REALclassDefinition *cls) {
+  auto fn = LookupAs<PluginRegisterClassFn>(gRegisterClass);
+  if (!fn) return false;
+  fn(cls);
+  return true;
+}
+
+REALproc LoadObjectMethod(REALobject object, const char *declaration) {
+  auto fn = LookupAs<REALLoadObjectMethodFn>(gLoadObjectMethod);
+  return fn ? fn(object, declaration) : nullptr;
+}
+
+REALclassRef ObjectType(const char *className) {
+  auto fn = LookupAs<pluginObjectTypeFn>(gObjectType);
+  return fn ? fn(className) : nullptr;
+}
+
+REALobject CreateInstance(REALclassRef cls) {
+  auto fn = LookupAs<CreateInstanceFn>(gCreateInstance);
+  return fn ? fn(cls) : nullptr;
+}
+
+REALstring BuildStringWithEncoding(const char *bytes, int byteCount, uint32_t encoding) {
+  auto fn = LookupAs<REALBuildStringWithEncodingFn>(gBuildStringWithEncoding);
+  return fn ? fn(bytes, byteCount, encoding) : nullptr;
+}
+
+bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger *value) {
+  auto fn = LookupAs<REALGetPropValueIntegerFn>(gGetPropValueInteger);
+  if (!fn) fn = LookupAs<REALGetPropValueIntegerFn>(gGetPropValueInt);
+  return fn ? fn(object, propertyName, value) != 0 : false;
+}
+
+void UnlockObject(REALobject object) {
+  auto fn = LookupAs<REALUnlockObjectFn>(gUnlockObject);
+  if (fn) fn(object);
+}
+
+}  // namespace host
+
+VH_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
+  host::StoreResolver(resolver);
+  host::AnnounceVersion();
+  PluginEntry();
+}

@@ -1,0 +1,56 @@
+// Our side of the host connection: the stored resolver, the plugin start-up
+// every deliverable shares, and cached, typed access to the host entries.
+//
+// Every host entry except the ones a deliverable fetches itself is asked of
+// the resolver on first use and kept; a null answer is not kept, so the next
+// use asks again. Each deliverable links its own copy of this code, so every
+// cache here is per deliverable and per process.
+#pragma once
+
+#include "plugin_abi.h"
+
+// Run by REALPluginMain after the resolver is stored and version 13 announced.
+// Each deliverable defines it: it registers that deliverable's records.
+void PluginEntry();
+
+namespace host {
+
+// The resolver REALPluginMain stored (gResolver), or null before the first start.
+REALResolver StoredResolver();
+void StoreResolver(REALResolver resolver);
+
+// Asks the stored resolver for an entry now, without caching; null when there
+// is no resolver or the host has no such entry.
+void *HCallResolver(const char *name);
+
+// Asks for "RegisterPluginVersion" and calls it with 13. A host without the
+// entry is left alone rather than called through a null address.
+void AnnounceVersion();
+
+// One cached host entry: `name` is asked on first use; a non-null answer is kept.
+struct CachedEntry {
+  const char *name;
+  void *address;
+};
+void *Lookup(CachedEntry &entry);
+
+template <typename Fn>
+Fn LookupAs(CachedEntry &entry) {
+  return reinterpret_cast<Fn>(Lookup(entry));
+}
+
+// Typed calls through the cached entries. Each gives the plain "nothing" value
+// when the host lacks the entry (false, null).
+bool RegisterModule(REALmoduleDefinition *module);  // "PluginRegisterModule"
+bool RegisterClass(REALclassDefinition *cls);        // "PluginRegisterClass"
+REALproc LoadObjectMethod(REALobject object, const char *declaration);  // "REALLoadObjectMethod"
+REALclassRef ObjectType(const char *className);      // "pluginObjectType"
+REALobject CreateInstance(REALclassRef cls);         // "CreateInstance"
+REALstring BuildStringWithEncoding(const char *bytes, int byteCount,
+                                   uint32_t encoding);  // "REALBuildStringWithEncoding"
+// "REALGetPropValueInteger", else "REALGetPropValueInt"; false when neither
+// exists or the host could not read the property.
+bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger *value);
+void UnlockObject(REALobject object);  // "REALUnlockObject"
+
+}  // namespace host

@@ -1,0 +1,626 @@
+#include "standin_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace standin {
+
+struct Host::Object {
+  std::string className;
+  int id = 0;
+  int references = 1;
+  bool madeByTest = false;
+  std::vector<uint8_t> bytes;         // MemoryBlock
+  PointValue point;                   // REALbasic.Point
+  RBInteger handle = 0;               // Window
+  bool handleReadable = true;         // Window
+  REALobject trueWindow = nullptr;    // Window
+  bool trueWindowSet = false;         // Window
+};
+
+struct Host::String {
+  std::string bytes;
+  std::optional<uint32_t> encoding;
+  int id = 0;
+  int references = 1;
+  bool madeByTest = false;
+};
+
+namespace {
+
+// The class reference the stand-in gives for "REALbasic.Point".
+struct PointClassTag {
+  int unused;
+} gPointClass;
+REALclassRef PointClassRef() { return reinterpret_cast<REALclassRef>(&gPointClass); }
+
+std::string Quote(const char *text) {
+  if (!text) return "null";
+  return std::string("\"") + text + "\"";
+}
+
+std::string Quote(const char *bytes, int count) {
+  if (!bytes) return "null";
+  if (count < 0) return "\"\"";
+  return "\"" + std::string(bytes, static_cast<size_t>(count)) + "\"";
+}
+
+std::optional<std::string> Text(const char *text) {
+  if (!text) return std::nullopt;
+  return std::string(text);
+}
+
+std::string Hex(uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
+  return buffer;
+}
+
+// C entry points handed out by the resolver.
+extern "C" {
+void EntryRegisterPluginVersion(int version) {
+  Host::Get().Note("RegisterPluginVersion(" + std::to_string(version) + ")");
+}
+void EntryPluginRegisterModule(REALmoduleDefinition *module) { Host::Get().RegisterModule(module); }
+void EntryPluginRegisterClass(REALclassDefinition *cls) { Host::Get().RegisterClass(cls); }
+REALproc EntryLoadObjectMethod(REALobject object, const char *declaration) {
+  return Host::Get().LoadObjectMethod(object, declaration);
+}
+REALclassRef EntryObjectType(const char *name) { return Host::Get().ObjectType(name); }
+REALobject EntryCreateInstance(REALclassRef cls) { return Host::Get().CreateInstance(cls); }
+REALstring EntryBuildString(const char *bytes, int count) {
+  return Host::Get().BuildString(bytes, count, std::nullopt);
+}
+REALstring EntryBuildStringWithEncoding(const char *bytes, int count, uint32_t encoding) {
+  return Host::Get().BuildString(bytes, count, encoding);
+}
+const void *EntryGetStringCFString(REALstring text, RBBoolean strip) {
+  return Host::Get().GetStringCFString(text, strip);
+}
+RBBoolean EntryGetPropValueInteger(REALobject object, const char *property, RBInteger *value) {
+  return Host::Get().GetPropValueInteger("REALGetPropValueInteger", object, property, value);
+}
+RBBoolean EntryGetPropValueInt(REALobject object, const char *property, RBInteger *value) {
+  return Host::Get().GetPropValueInteger("REALGetPropValueInt", object, property, value);
+}
+void EntryUnlockObject(REALobject object) { Host::Get().UnlockObject(object); }
+
+// Host methods of the stand-in's objects.
+void *MethodOperatorConvert(REALobject block) { return Host::Get().ConvertToPtr(block); }
+void MethodPointConstructor(REALobject point, RBInteger x, RBInteger y) {
+  Host::Get().ConstructPoint(point, x, y);
+}
+REALobject MethodTrueWindow(REALobject window) { return Host::Get().TrueWindowOf(window); }
+}
+
+struct EntryAddress {
+  const char *name;
+  void *address;
+};
+
+const EntryAddress kEntries[] = {
+    {"RegisterPluginVersion", reinterpret_cast<void *>(&EntryRegisterPluginVersion)},
+    {"PluginRegisterModule", reinterpret_cast<void *>(&EntryPluginRegisterModule)},
+    {"PluginRegisterClass", reinterpret_cast<void *>(&EntryPluginRegisterClass)},
+    {"REALLoadObjectMethod", reinterpret_cast<void *>(&EntryLoadObjectMethod)},
+    {"pluginObjectType", reinterpret_cast<void *>(&EntryObjectType)},
+    {"CreateInstance", reinterpret_cast<void *>(&EntryCreateInstance)},
+    {"REALBuildString", reinterpret_cast<void *>(&EntryBuildString)},
+    {"REALBuildStringWithEncoding", reinterpret_cast<void *>(&EntryBuildStringWithEncoding)},
+    {"REALGetStringCFString", reinterpret_cast<void *>(&EntryGetStringCFString)},
+    {"REALGetPropValueInteger", reinterpret_cast<void *>(&EntryGetPropValueInteger)},
+    {"REALGetPropValueInt", reinterpret_cast<void *>(&EntryGetPropValueInt)},
+    {"REALUnlockObject", reinterpret_cast<void *>(&EntryUnlockObject)},
+};
+
+}  // namespace
+
+const std::vector<std::string> &AllEntryNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto &entry : kEntries) all.push_back(entry.name);
+    return all;
+  }();
+  return names;
+}
+
+Host &Host::Get() {
+  static Host host;
+  return host;
+}
+
+Host::Host() { Reset(); }
+
+void Host::Reset() {
+  known_ = std::set<std::string>(AllEntryNames().begin(), AllEntryNames().end());
+  log_.clear();
+  ClearCatalog();
+  objects_.clear();
+  strings_.clear();
+  overReleases_.clear();
+  withheld_.clear();
+  pointClassAvailable_ = true;
+  createInstanceWorks_ = true;
+  nextId_ = 1;
+  cfStringMaker_ = nullptr;
+}
+
+// --- Resolver ---------------------------------------------------------------
+
+void *Host::Resolve(const char *name) { return Get().Answer(name); }
+
+void *Host::Answer(const char *name) {
+  std::string asked = name ? name : "(null)";
+  log_.push_back("ask " + asked);
+  if (!known_.count(asked)) return nullptr;
+  for (const auto &entry : kEntries) {
+    if (asked == entry.name) return entry.address;
+  }
+  return nullptr;
+}
+
+void Host::KnowOnly(const std::vector<std::string> &names) {
+  known_ = std::set<std::string>(names.begin(), names.end());
+}
+void Host::Forget(const std::string &name) { known_.erase(name); }
+void Host::Know(const std::string &name) { known_.insert(name); }
+
+std::vector<std::string> Host::Asked() const {
+  std::vector<std::string> names;
+  for (const auto &line : log_) {
+    if (line.rfind("ask ", 0) == 0) names.push_back(line.substr(4));
+  }
+  return names;
+}
+
+std::vector<std::string> Host::Calls() const {
+  std::vector<std::string> calls;
+  for (const auto &line : log_) {
+    if (line.rfind("ask ", 0) != 0) calls.push_back(line);
+  }
+  return calls;
+}
+
+// --- Catalog ----------------------------------------------------------------
+
+void Host::ClearCatalog() {
+  modules_.clear();
+  classes_.clear();
+  rejected_.clear();
+}
+
+std::vector<MethodRecord> Host::CopyMethods(const std::string &owner,
+                                            const REALmethodDefinition *m, size_t n) {
+  std::vector<MethodRecord> out;
+  for (size_t i = 0; m && i < n; ++i) {
+    MethodRecord r;
+    r.function = reinterpret_cast<const void *>(m[i].function);
+    r.setterFunction = reinterpret_cast<const void *>(m[i].setterFunction);
+    r.declaration = Text(m[i].declaration);
+    r.flags = m[i].mFlags;
+    r.attributeCount = m[i].attributeCount;
+    r.attributes = m[i].attributes;
+    std::string why;
+    if (!r.declaration) {
+      rejected_.push_back(owner + ": method " + std::to_string(i) + " has no declaration");
+    } else if (!ParseDeclaration(*r.declaration, &why)) {
+      rejected_.push_back(owner + ": " + *r.declaration + ": " + why);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<PropertyRecord> Host::CopyProperties(const std::string &owner, const REALproperty *p,
+                                                 size_t n) {
+  std::vector<PropertyRecord> out;
+  for (size_t i = 0; p && i < n; ++i) {
+    PropertyRecord r;
+    r.group = Text(p[i].group);
+    r.name = Text(p[i].name);
+    r.type = Text(p[i].type);
+    r.flags = p[i].flags;
+    r.getter = reinterpret_cast<const void *>(p[i].getter);
+    r.setter = reinterpret_cast<const void *>(p[i].setter);
+    r.param = p[i].param;
+    r.editor = reinterpret_cast<const void *>(p[i].editor);
+    r.enumCount = p[i].enumCount;
+    r.enumEntries = p[i].enumEntries;
+    r.attributeCount = p[i].attributeCount;
+    r.attributes = p[i].attributes;
+    if (!r.name || !r.type || !ParseDeclaration(*r.name + " as " + *r.type)) {
+      rejected_.push_back(owner + ": property " + std::to_string(i) + " is not a valid member");
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+void Host::RegisterModule(REALmoduleDefinition *module) {
+  ModuleRecord record;
+  record.address = module;
+  if (module) {
+    record.raw = *module;
+    record.name = Text(module->name);
+    std::string owner = record.name.value_or("(unnamed module)");
+    record.methods = CopyMethods(owner, module->methods, module->methodCount);
+    record.properties = CopyProperties(owner, module->properties, module->propertyCount);
+  }
+  log_.push_back("PluginRegisterModule(" + record.name.value_or("null") + ")");
+  modules_.push_back(std::move(record));
+}
+
+void Host::RegisterClass(REALclassDefinition *cls) {
+  ClassRecord record;
+  record.address = cls;
+  if (cls) {
+    record.raw = *cls;
+    record.name = Text(cls->name);
+    record.superName = Text(cls->superName);
+    record.interfaces = Text(cls->interfaces);
+    std::string owner = record.name.value_or("(unnamed class)");
+    record.methods = CopyMethods(owner, cls->methods, cls->methodCount);
+    record.properties = CopyProperties(owner, cls->properties, cls->propertyCount);
+    record.sharedMethods = CopyMethods(owner, cls->sharedMethods, cls->sharedMethodCount);
+    record.sharedProperties =
+        CopyProperties(owner, cls->sharedProperties, cls->sharedPropertyCount);
+  }
+  log_.push_back("PluginRegisterClass(" + record.name.value_or("null") + ")");
+  classes_.push_back(std::move(record));
+}
+
+const ModuleRecord *Host::Module(const std::string &name) const {
+  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
+    if (it->name == name) return &*it;
+  }
+  return nullptr;
+}
+
+const ClassRecord *Host::Class(const std::string &name) const {
+  for (auto it = classes_.rbegin(); it != classes_.rend(); ++it) {
+    if (it->name == name) return &*it;
+  }
+  return nullptr;
+}
+
+const void *Host::Function(const std::string &owner, const std::string &declaration) const {
+  auto find = [&](const std::vector<MethodRecord> &methods) -> const void * {
+    for (const auto &m : methods) {
+      if (m.declaration == declaration) return m.function;
+    }
+    return nullptr;
+  };
+  if (const ModuleRecord *module = Module(owner)) {
+    if (const void *f = find(module->methods)) return f;
+  }
+  if (const ClassRecord *cls = Class(owner)) {
+    if (const void *f = find(cls->sharedMethods)) return f;
+    if (const void *f = find(cls->methods)) return f;
+  }
+  return nullptr;
+}
+
+// --- Objects ----------------------------------------------------------------
+
+REALobject Host::Track(std::unique_ptr<Object> object) {
+  object->id = nextId_++;
+  objects_.push_back(std::move(object));
+  return reinterpret_cast<REALobject>(objects_.back().get());
+}
+
+Host::Object *Host::Find(REALobject object) const {
+  for (const auto &o : objects_) {
+    if (reinterpret_cast<REALobject>(o.get()) == object) return o.get();
+  }
+  return nullptr;
+}
+
+Host::String *Host::Find(REALstring text) const {
+  for (const auto &s : strings_) {
+    if (reinterpret_cast<REALstring>(s.get()) == text) return s.get();
+  }
+  return nullptr;
+}
+
+bool Host::IsObject(REALobject object) const { return Find(object) != nullptr; }
+bool Host::IsString(REALstring text) const { return Find(text) != nullptr; }
+
+REALobject Host::NewMemoryBlock(std::vector<uint8_t> bytes) {
+  auto o = std::make_unique<Object>();
+  o->className = "MemoryBlock";
+  o->madeByTest = true;
+  o->bytes = std::move(bytes);
+  return Track(std::move(o));
+}
+
+std::vector<uint8_t> &Host::Bytes(REALobject block) {
+  Object *o = Find(block);
+  if (!o) std::abort();
+  return o->bytes;
+}
+
+REALobject Host::NewWindow(RBInteger handle) {
+  auto o = std::make_unique<Object>();
+  o->className = "Window";
+  o->madeByTest = true;
+  o->handle = handle;
+  return Track(std::move(o));
+}
+
+void Host::SetTrueWindow(REALobject window, REALobject trueWindow) {
+  if (Object *o = Find(window)) {
+    o->trueWindow = trueWindow;
+    o->trueWindowSet = true;
+  }
+}
+
+void Host::SetHandleReadable(REALobject window, bool readable) {
+  if (Object *o = Find(window)) o->handleReadable = readable;
+}
+
+Host::PointValue Host::Point(REALobject point) const {
+  Object *o = Find(point);
+  return o ? o->point : PointValue{};
+}
+
+std::string Host::Name(REALobject object) const {
+  if (!object) return "nil";
+  Object *o = Find(object);
+  if (!o) return "unknown-object";
+  std::string kind = o->className == "REALbasic.Point" ? "Point" : o->className;
+  return kind + "#" + std::to_string(o->id);
+}
+
+std::string Host::Name(REALstring text) const {
+  if (!text) return "nil";
+  String *s = Find(text);
+  return s ? "String#" + std::to_string(s->id) : "unknown-string";
+}
+
+REALproc Host::LoadObjectMethod(REALobject object, const char *declaration) {
+  log_.push_back("REALLoadObjectMethod(" + Name(object) + ", " + Quote(declaration) + ")");
+  Object *o = Find(object);
+  if (!o || !declaration || withheld_.count(declaration)) return nullptr;
+  std::string decl = declaration;
+  if (o->className == "MemoryBlock" && decl == kOperatorConvert) {
+    return reinterpret_cast<REALproc>(&MethodOperatorConvert);
+  }
+  if (o->className == "REALbasic.Point" && decl == kPointConstructor) {
+    return reinterpret_cast<REALproc>(&MethodPointConstructor);
+  }
+  if (o->className == "Window" && decl == kTrueWindow) {
+    return reinterpret_cast<REALproc>(&MethodTrueWindow);
+  }
+  return nullptr;
+}
+
+REALclassRef Host::ObjectType(const char *className) {
+  log_.push_back("pluginObjectType(" + Quote(className) + ")");
+  if (pointClassAvailable_ && className && std::strcmp(className, "REALbasic.Point") == 0) {
+    return PointClassRef();
+  }
+  return nullptr;
+}
+
+REALobject Host::CreateInstance(REALclassRef cls) {
+  std::string line = std::string("CreateInstance(") +
+                     (cls == PointClassRef() ? "REALbasic.Point" : cls ? "unknown" : "nil") + ")";
+  if (!createInstanceWorks_ || cls != PointClassRef()) {
+    log_.push_back(line + " -> nil");
+    return nullptr;
+  }
+  auto o = std::make_unique<Object>();
+  o->className = "REALbasic.Point";
+  REALobject point = Track(std::move(o));
+  log_.push_back(line + " -> " + Name(point));
+  return point;
+}
+
+void *Host::ConvertToPtr(REALobject block) {
+  log_.push_back(Name(block) + ".Operator_Convert()");
+  Object *o = Find(block);
+  return o ? o->bytes.data() : nullptr;
+}
+
+void Host::ConstructPoint(REALobject point, RBInteger x, RBInteger y) {
+  log_.push_back(Name(point) + ".Constructor(" + std::to_string(x) + ", " + std::to_string(y) +
+                 ")");
+  if (Object *o = Find(point)) o->point = PointValue{true, x, y};
+}
+
+REALobject Host::TrueWindowOf(REALobject window) {
+  Object *o = Find(window);
+  REALobject result = o ? (o->trueWindowSet ? o->trueWindow : window) : nullptr;
+  log_.push_back(Name(window) + ".TrueWindow() -> " + Name(result));
+  // The caller receives a reference of its own.
+  if (Object *r = Find(result)) ++r->references;
+  return result;
+}
+
+RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const char *property,
+                                    RBInteger *value) {
+  log_.push_back(std::string(entry) + "(" + Name(object) + ", " + Quote(property) + ")");
+  Object *o = Find(object);
+  if (!o || !property || std::strcmp(property, "Handle") != 0 || o->className != "Window" ||
+      !o->handleReadable) {
+    return 0;
+  }
+  if (value) *value = o->handle;
+  return 1;
+}
+
+void Host::UnlockObject(REALobject object) {
+  log_.push_back("REALUnlockObject(" + Name(object) + ")");
+  Release(object);
+}
+
+// --- Strings ----------------------------------------------------------------
+
+REALstring Host::NewString(const std::string &bytes, uint32_t encoding) {
+  auto s = std::make_unique<String>();
+  s->bytes = bytes;
+  s->encoding = encoding;
+  s->madeByTest = true;
+  s->id = nextId_++;
+  strings_.push_back(std::move(s));
+  return reinterpret_cast<REALstring>(strings_.back().get());
+}
+
+REALstring Host::BuildString(const char *bytes, int count, std::optional<uint32_t> encoding) {
+  std::string line = encoding ? "REALBuildStringWithEncoding(" + Quote(bytes, count) + ", " +
+                                    std::to_string(count) + ", " + Hex(*encoding) + ")"
+                              : "REALBuildString(" + Quote(bytes, count) + ", " +
+                                    std::to_string(count) + ")";
+  auto s = std::make_unique<String>();
+  if (bytes && count > 0) s->bytes.assign(bytes, static_cast<size_t>(count));
+  s->encoding = encoding;
+  s->id = nextId_++;
+  strings_.push_back(std::move(s));
+  REALstring result = reinterpret_cast<REALstring>(strings_.back().get());
+  log_.push_back(line + " -> " + Name(result));
+  return result;
+}
+
+std::string Host::Bytes(REALstring text) const {
+  String *s = Find(text);
+  return s ? s->bytes : std::string();
+}
+
+std::optional<uint32_t> Host::Encoding(REALstring text) const {
+  String *s = Find(text);
+  return s ? s->encoding : std::nullopt;
+}
+
+const void *Host::GetStringCFString(REALstring text, RBBoolean strip) {
+  log_.push_back("REALGetStringCFString(" + Name(text) + ", " + std::to_string(strip) + ")");
+  if (!cfStringMaker_) return nullptr;
+  return cfStringMaker_(Bytes(text));
+}
+
+// --- Accounting -------------------------------------------------------------
+
+void Host::Release(REALobject object) {
+  Object *o = Find(object);
+  if (!o) {
+    if (object) overReleases_.push_back("release of an unknown object");
+    return;
+  }
+  if (o->references <= 0) {
+    overReleases_.push_back(Name(object) + " released with no reference left");
+    return;
+  }
+  --o->references;
+}
+
+void Host::Release(REALstring text) {
+  String *s = Find(text);
+  if (!s) {
+    if (text) overReleases_.push_back("release of an unknown string");
+    return;
+  }
+  if (s->references <= 0) {
+    overReleases_.push_back(Name(text) + " released with no reference left");
+    return;
+  }
+  --s->references;
+}
+
+void Host::ReleaseTestObjects() {
+  for (const auto &o : objects_) {
+    if (o->madeByTest) Release(reinterpret_cast<REALobject>(o.get()));
+  }
+  for (const auto &s : strings_) {
+    if (s->madeByTest) Release(reinterpret_cast<REALstring>(s.get()));
+  }
+}
+
+int Host::References(REALobject object) const {
+  Object *o = Find(object);
+  return o ? o->references : 0;
+}
+
+int Host::References(REALstring text) const {
+  String *s = Find(text);
+  return s ? s->references : 0;
+}
+
+std::vector<std::string> Host::AccountingErrors() const {
+  std::vector<std::string> errors = overReleases_;
+  for (const auto &o : objects_) {
+    if (o->references != 0) {
+      errors.push_back(Name(reinterpret_cast<REALobject>(o.get())) + " still has " +
+                       std::to_string(o->references) + " reference(s)");
+    }
+  }
+  for (const auto &s : strings_) {
+    if (s->references != 0) {
+      errors.push_back(Name(reinterpret_cast<REALstring>(s.get())) + " still has " +
+                       std::to_string(s->references) + " reference(s)");
+    }
+  }
+  return errors;
+}
+
+// --- Plugin libraries -------------------------------------------------------
+
+PluginLibrary::PluginLibrary(const std::string &path) {
+#if defined(_WIN32)
+  handle_ = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
+  if (!handle_) error_ = path + ": LoadLibrary failed with error " + std::to_string(GetLastError());
+#else
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char *why = dlerror();
+    error_ = why ? why : path + ": cannot be loaded";
+  }
+#endif
+}
+
+PluginLibrary::~PluginLibrary() {
+  if (!handle_) return;
+#if defined(_WIN32)
+  FreeLibrary(reinterpret_cast<HMODULE>(handle_));
+#else
+  dlclose(handle_);
+#endif
+}
+
+void *PluginLibrary::Symbol(const char *name) const {
+  if (!handle_) return nullptr;
+#if defined(_WIN32)
+  return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
+#else
+  return dlsym(handle_, name);
+#endif
+}
+
+bool PluginLibrary::Main(REALResolver resolver) const {
+  auto main = reinterpret_cast<void (*)(REALResolver)>(Symbol("REALPluginMain"));
+  if (!main) return false;
+  main(resolver);
+  return true;
+}
+
+std::string PluginPath(const std::string &name) {
+  const char *dir = std::getenv("VH_PLUGIN_DIR");
+#if defined(VH_DEFAULT_PLUGIN_DIR)
+  std::string base = dir ? dir : VH_DEFAULT_PLUGIN_DIR;
+#else
+  std::string base = dir ? dir : ".";
+#endif
+#if defined(_WIN32)
+  return base + "/" + name + ".dll";
+#else
+  return base + "/" + name + ".so";
+#endif
+}
+
+}  // namespace standin

@@ -1,0 +1,249 @@
+// A stand-in for the Xojo host, for tests and the command-line host.
+//
+// It hands a plugin a resolver whose known entries a test chooses, logs in
+// order every entry name asked and every entry or host method called (with
+// its arguments), keeps a catalog of what was registered (full copies of the
+// records, so every member can be compared, the zero ones included), and
+// plays the host objects the plugins use: MemoryBlocks, REALbasic.Point,
+// windows, and strings with their bytes and encoding. Every object and string
+// carries a reference count, so a test can check that what a plugin created
+// or released is accounted for.
+//
+// Log lines look like:
+//   ask RegisterPluginVersion
+//   RegisterPluginVersion(13)
+//   PluginRegisterModule(VornhaldBitwiseModule)
+//   REALLoadObjectMethod(MemoryBlock#1, "Operator_Convert() As Ptr")
+//   MemoryBlock#1.Operator_Convert()
+//   pluginObjectType("REALbasic.Point")
+//   CreateInstance(REALbasic.Point) -> Point#2
+//   Point#2.Constructor(10, -3)
+//   REALBuildString("00 1A 2B 3C 4D 5E", 17) -> String#3
+//   REALUnlockObject(Window#4)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "declaration.h"
+#include "plugin_abi.h"
+
+namespace standin {
+
+// A registered method entry, copied out member for member.
+struct MethodRecord {
+  const void *function = nullptr;
+  const void *setterFunction = nullptr;
+  std::optional<std::string> declaration;
+  uint32_t flags = 0;
+  size_t attributeCount = 0;
+  const void *attributes = nullptr;
+};
+
+// A registered property entry, copied out member for member.
+struct PropertyRecord {
+  std::optional<std::string> group;
+  std::optional<std::string> name;
+  std::optional<std::string> type;
+  uint32_t flags = 0;
+  const void *getter = nullptr;
+  const void *setter = nullptr;
+  int32_t param = 0;
+  const void *editor = nullptr;
+  size_t enumCount = 0;
+  const void *enumEntries = nullptr;
+  size_t attributeCount = 0;
+  const void *attributes = nullptr;
+};
+
+struct ModuleRecord {
+  const REALmoduleDefinition *address = nullptr;
+  REALmoduleDefinition raw{};  // the record as registered, every member
+  std::optional<std::string> name;
+  std::vector<MethodRecord> methods;
+  std::vector<PropertyRecord> properties;
+};
+
+struct ClassRecord {
+  const REALclassDefinition *address = nullptr;
+  REALclassDefinition raw{};  // the record as registered, every member
+  std::optional<std::string> name;
+  std::optional<std::string> superName;
+  std::optional<std::string> interfaces;
+  std::vector<MethodRecord> methods;
+  std::vector<PropertyRecord> properties;
+  std::vector<MethodRecord> sharedMethods;
+  std::vector<PropertyRecord> sharedProperties;
+};
+
+// Every host entry this stand-in can answer.
+const std::vector<std::string> &AllEntryNames();
+
+// The declaration lines of the host methods the stand-in's objects have.
+constexpr const char *kOperatorConvert = "Operator_Convert() As Ptr";
+constexpr const char *kPointConstructor = "Constructor(x as Integer, y as Integer)";
+constexpr const char *kTrueWindow = "TrueWindow() as Window";
+
+class Host {
+ public:
+  // The one stand-in host of the process (a resolver is a plain C function).
+  static Host &Get();
+
+  // Back to a new host: every entry known, empty log and catalog, no objects.
+  void Reset();
+
+  // --- The resolver --------------------------------------------------------
+  static void *Resolve(const char *name);  // hand this to REALPluginMain
+  void KnowOnly(const std::vector<std::string> &names);
+  void Forget(const std::string &name);
+  void Know(const std::string &name);
+
+  // --- The log -------------------------------------------------------------
+  const std::vector<std::string> &Log() const { return log_; }
+  std::vector<std::string> Asked() const;  // just the names asked of the resolver
+  std::vector<std::string> Calls() const;  // everything but the "ask" lines
+  void ClearLog() { log_.clear(); }
+  void Note(const std::string &line) { log_.push_back(line); }
+
+  // --- The catalog ---------------------------------------------------------
+  const std::vector<ModuleRecord> &Modules() const { return modules_; }
+  const std::vector<ClassRecord> &Classes() const { return classes_; }
+  // Registered lines that are not valid declarations ("Owner: line: why").
+  const std::vector<std::string> &Rejected() const { return rejected_; }
+  const ModuleRecord *Module(const std::string &name) const;  // latest registration
+  const ClassRecord *Class(const std::string &name) const;     // latest registration
+  void ClearCatalog();
+
+  // The function of a module method or shared class method, found by owner
+  // and exact declaration line; null when none is registered.
+  const void *Function(const std::string &owner, const std::string &declaration) const;
+  template <typename Fn>
+  Fn FunctionAs(const std::string &owner, const std::string &declaration) const {
+    return reinterpret_cast<Fn>(const_cast<void *>(Function(owner, declaration)));
+  }
+
+  // --- Objects -------------------------------------------------------------
+  // New objects made by the test hold one reference, the test's.
+  REALobject NewMemoryBlock(std::vector<uint8_t> bytes);
+  std::vector<uint8_t> &Bytes(REALobject block);
+  REALobject NewWindow(RBInteger handle);
+  // What "TrueWindow() as Window" of `window` gives (itself, until set).
+  void SetTrueWindow(REALobject window, REALobject trueWindow);
+  // Whether the "Handle" property of `window` can be read.
+  void SetHandleReadable(REALobject window, bool readable);
+  // Host methods REALLoadObjectMethod answers with null.
+  void WithholdMethod(const std::string &declaration) { withheld_.insert(declaration); }
+  // The class reference pluginObjectType gives for "REALbasic.Point"; null to refuse.
+  void SetPointClassAvailable(bool available) { pointClassAvailable_ = available; }
+  // Whether CreateInstance makes objects.
+  void SetCreateInstanceWorks(bool works) { createInstanceWorks_ = works; }
+
+  struct PointValue {
+    bool constructed = false;
+    RBInteger x = 0;
+    RBInteger y = 0;
+  };
+  PointValue Point(REALobject point) const;
+
+  std::string Name(REALobject object) const;  // "MemoryBlock#1", "nil"
+  std::string Name(REALstring text) const;    // "String#3", "nil"
+  bool IsObject(REALobject object) const;
+  bool IsString(REALstring text) const;
+
+  // --- Strings -------------------------------------------------------------
+  // A string made by the test; it holds one reference, the test's.
+  REALstring NewString(const std::string &bytes, uint32_t encoding = kEncodingUTF8);
+  std::string Bytes(REALstring text) const;
+  std::optional<uint32_t> Encoding(REALstring text) const;  // none: built without one
+  // How "REALGetStringCFString" turns a string's bytes into a CoreFoundation
+  // string; the platform stand-in of a test sets it.
+  void SetCFStringMaker(std::function<const void *(const std::string &bytes)> maker) {
+    cfStringMaker_ = std::move(maker);
+  }
+
+  // --- Accounting ----------------------------------------------------------
+  // Gives back one reference, as the test's own release.
+  void Release(REALobject object);
+  void Release(REALstring text);
+  // Releases the reference the test holds on each object and string it made.
+  void ReleaseTestObjects();
+  int References(REALobject object) const;
+  int References(REALstring text) const;
+  // Once the test has released what it holds: every object or string still
+  // referenced, and every release of something with no reference left.
+  std::vector<std::string> AccountingErrors() const;
+
+  // --- Called by the entries (public for the C trampolines) ----------------
+  struct Object;
+  struct String;
+  void *Answer(const char *name);
+  void RegisterModule(REALmoduleDefinition *module);
+  void RegisterClass(REALclassDefinition *cls);
+  REALproc LoadObjectMethod(REALobject object, const char *declaration);
+  REALclassRef ObjectType(const char *className);
+  REALobject CreateInstance(REALclassRef cls);
+  REALstring BuildString(const char *bytes, int count, std::optional<uint32_t> encoding);
+  const void *GetStringCFString(REALstring text, RBBoolean strip);
+  RBBoolean GetPropValueInteger(const char *entry, REALobject object, const char *property,
+                                RBInteger *value);
+  void UnlockObject(REALobject object);
+  void *ConvertToPtr(REALobject block);
+  void ConstructPoint(REALobject point, RBInteger x, RBInteger y);
+  REALobject TrueWindowOf(REALobject window);
+
+ private:
+  Host();
+  Object *Find(REALobject object) const;
+  String *Find(REALstring text) const;
+  std::vector<MethodRecord> CopyMethods(const std::string &owner, const REALmethodDefinition *m,
+                                        size_t n);
+  std::vector<PropertyRecord> CopyProperties(const std::string &owner, const REALproperty *p,
+                                             size_t n);
+  REALobject Track(std::unique_ptr<Object> object);
+
+  std::set<std::string> known_;
+  std::vector<std::string> log_;
+  std::vector<ModuleRecord> modules_;
+  std::vector<ClassRecord> classes_;
+  std::vector<std::string> rejected_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<std::unique_ptr<String>> strings_;
+  std::vector<std::string> overReleases_;
+  std::set<std::string> withheld_;
+  bool pointClassAvailable_ = true;
+  bool createInstanceWorks_ = true;
+  int nextId_ = 1;
+  std::function<const void *(const std::string &)> cfStringMaker_;
+};
+
+// Loads a plugin library the way the host does (dlopen / LoadLibrary) and
+// unloads it again when destroyed, so each load starts with fresh statics.
+class PluginLibrary {
+ public:
+  explicit PluginLibrary(const std::string &path);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary &) = delete;
+  PluginLibrary &operator=(const PluginLibrary &) = delete;
+
+  bool Loaded() const { return handle_ != nullptr; }
+  const std::string &Error() const { return error_; }
+  void *Symbol(const char *name) const;
+  // Calls REALPluginMain with the stand-in's resolver; false when the
+  // library has no REALPluginMain.
+  bool Main(REALResolver resolver = &Host::Resolve) const;
+
+ private:
+  void *handle_ = nullptr;
+  std::string error_;
+};
+
+// Where the build put the plugins (set by the build for tests and tools).
+std::string PluginPath(const std::string &name);
+
+}  // namespace standin
