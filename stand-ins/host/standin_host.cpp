@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// winuser.h maps RegisterClass to RegisterClassA/W, which would rename our member.
+#undef RegisterClass
 #else
 #include <dlfcn.h>
 #endif
