@@ -1,0 +1,51 @@
+// The cached host-entry lookups every deliverable uses: asked on first use,
+// kept when found, asked again while missing.
+#include <gtest/gtest.h>
+
+#include "host.h"
+#include "standin_host.h"
+
+void PluginEntry() {}  // this test program is its own "deliverable"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+standin::Host &Host() { return standin::Host::Get(); }
+
+TEST(HostEntries, AFoundEntryIsKeptAndAMissingOneAskedAgain) {
+  Host().Reset();
+  host::StoreResolver(&standin::Host::Resolve);
+  host::CachedEntry present = {"REALUnlockObject", nullptr};
+  host::CachedEntry absent = {"NoSuchEntry", nullptr};
+  EXPECT_NE(host::Lookup(present), nullptr);
+  EXPECT_NE(host::Lookup(present), nullptr);
+  EXPECT_EQ(host::Lookup(absent), nullptr);
+  EXPECT_EQ(host::Lookup(absent), nullptr);
+  EXPECT_EQ(Host().Asked(), (Strings{"REALUnlockObject", "NoSuchEntry", "NoSuchEntry"}));
+}
+
+TEST(HostEntries, NothingIsAskedOrCalledWithoutAResolver) {
+  host::StoreResolver(nullptr);
+  host::CachedEntry entry = {"REALUnlockObject", nullptr};
+  EXPECT_EQ(host::HCallResolver("REALUnlockObject"), nullptr);
+  EXPECT_EQ(host::Lookup(entry), nullptr);
+  host::AnnounceVersion();
+}
+
+TEST(HostEntries, PropertyReadFallsBackToTheOlderEntry) {
+  Host().Reset();
+  host::StoreResolver(&standin::Host::Resolve);
+  Host().Forget("REALGetPropValueInteger");
+  REALobject window = Host().NewWindow(static_cast<RBInteger>(0x7FFF12345678LL & INTPTR_MAX));
+  RBInteger handle = 0;
+  EXPECT_TRUE(host::GetPropValueInteger(window, "Handle", &handle));
+  EXPECT_EQ(handle, static_cast<RBInteger>(0x7FFF12345678LL & INTPTR_MAX));
+  EXPECT_FALSE(host::GetPropValueInteger(window, "Width", &handle));
+  EXPECT_EQ(Host().Asked(), (Strings{"REALGetPropValueInteger", "REALGetPropValueInt",
+                                     "REALGetPropValueInteger"}));
+  Host().Forget("REALGetPropValueInt");
+  Host().Reset();
+}
+
+}  // namespace
