@@ -1,0 +1,142 @@
+#include "catalog.h"
+
+#include <algorithm>
+
+namespace xojohost {
+namespace {
+
+Member FromMethod(const std::string &owner, OwnerKind ownerKind, MemberKind kind,
+                  const standin::MethodRecord &m) {
+  Member member;
+  member.owner = owner;
+  member.ownerKind = ownerKind;
+  member.kind = kind;
+  member.line = m.declaration.value_or("");
+  member.function = m.function;
+  member.setter = m.setterFunction;
+  member.flags = m.flags;
+  if (auto decl = standin::ParseDeclaration(member.line)) {
+    member.declaration = *decl;
+    member.valid = true;
+  }
+  return member;
+}
+
+Member FromProperty(const std::string &owner, OwnerKind ownerKind, MemberKind kind,
+                    const standin::PropertyRecord &p) {
+  Member member;
+  member.owner = owner;
+  member.ownerKind = ownerKind;
+  member.kind = kind;
+  member.line = p.name.value_or("") + " as " + p.type.value_or("");
+  member.function = p.getter;
+  member.setter = p.setter;
+  member.flags = p.flags;
+  if (auto decl = standin::ParseDeclaration(member.line)) {
+    member.declaration = *decl;
+    member.valid = true;
+  }
+  return member;
+}
+
+void AddOwner(std::vector<Owner> &owners, Owner owner) {
+  auto same = std::find_if(owners.begin(), owners.end(), [&](const Owner &o) {
+    return o.name == owner.name && o.kind == owner.kind;
+  });
+  if (same != owners.end()) {
+    *same = std::move(owner);
+  } else {
+    owners.push_back(std::move(owner));
+  }
+}
+
+}  // namespace
+
+bool Member::IsProperty() const {
+  return kind == MemberKind::ModuleProperty || kind == MemberKind::SharedProperty ||
+         kind == MemberKind::Property;
+}
+
+bool Member::IsShared() const { return kind != MemberKind::Method && kind != MemberKind::Property; }
+
+const char *KindWord(OwnerKind kind) { return kind == OwnerKind::Module ? "module" : "class"; }
+
+std::vector<Owner> Catalog(const standin::Host &host) {
+  // Registration order across modules and classes follows the log.
+  std::vector<Owner> owners;
+  size_t nextModule = 0, nextClass = 0;
+  for (const std::string &line : host.Log()) {
+    if (line.rfind("PluginRegisterModule(", 0) == 0 && nextModule < host.Modules().size()) {
+      const standin::ModuleRecord &m = host.Modules()[nextModule++];
+      Owner owner{m.name.value_or("(unnamed module)"), OwnerKind::Module, {}};
+      for (const auto &method : m.methods) {
+        owner.members.push_back(
+            FromMethod(owner.name, owner.kind, MemberKind::ModuleMethod, method));
+      }
+      for (const auto &property : m.properties) {
+        owner.members.push_back(
+            FromProperty(owner.name, owner.kind, MemberKind::ModuleProperty, property));
+      }
+      AddOwner(owners, std::move(owner));
+    } else if (line.rfind("PluginRegisterClass(", 0) == 0 && nextClass < host.Classes().size()) {
+      const standin::ClassRecord &c = host.Classes()[nextClass++];
+      Owner owner{c.name.value_or("(unnamed class)"), OwnerKind::Class, {}};
+      for (const auto &p : c.sharedProperties) {
+        owner.members.push_back(FromProperty(owner.name, owner.kind, MemberKind::SharedProperty, p));
+      }
+      for (const auto &m : c.sharedMethods) {
+        owner.members.push_back(FromMethod(owner.name, owner.kind, MemberKind::SharedMethod, m));
+      }
+      for (const auto &p : c.properties) {
+        owner.members.push_back(FromProperty(owner.name, owner.kind, MemberKind::Property, p));
+      }
+      for (const auto &m : c.methods) {
+        owner.members.push_back(FromMethod(owner.name, owner.kind, MemberKind::Method, m));
+      }
+      AddOwner(owners, std::move(owner));
+    }
+  }
+  return owners;
+}
+
+namespace {
+const char *KindNoun(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::ModuleMethod: return "method";
+    case MemberKind::ModuleProperty: return "property";
+    case MemberKind::SharedMethod: return "shared method";
+    case MemberKind::SharedProperty: return "shared property";
+    case MemberKind::Method: return "method";
+    case MemberKind::Property: return "property";
+  }
+  return "member";
+}
+}  // namespace
+
+std::string Listing(const std::vector<Owner> &owners) {
+  std::string out;
+  for (const Owner &owner : owners) {
+    // Header: "class OSXDockTile (1 shared property, 2 shared methods)".
+    std::vector<std::pair<MemberKind, int>> counts;
+    for (const Member &m : owner.members) {
+      if (counts.empty() || counts.back().first != m.kind) counts.push_back({m.kind, 0});
+      ++counts.back().second;
+    }
+    std::string summary;
+    for (const auto &c : counts) {
+      if (!summary.empty()) summary += ", ";
+      std::string noun = KindNoun(c.first);
+      if (c.second != 1) noun = noun == "property" || noun == "shared property"
+                                    ? noun.substr(0, noun.size() - 1) + "ies"
+                                    : noun + "s";
+      summary += std::to_string(c.second) + " " + noun;
+    }
+    if (summary.empty()) summary = "no members";
+    out += std::string(KindWord(owner.kind)) + " " + owner.name + " (" + summary + ")\n";
+    // Each member's line exactly as registered.
+    for (const Member &m : owner.members) out += "  " + m.line + "\n";
+  }
+  return out;
+}
+
+}  // namespace xojohost

@@ -1,0 +1,423 @@
+#include "session.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace xojohost {
+namespace {
+
+standin::Host &TheHost() { return standin::Host::Get(); }
+
+bool SameName(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string OneLine(std::string text) {
+  for (char &c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool IsNumeric(Type t) { return t == Type::Integer || t == Type::Int32 || t == Type::Int16; }
+
+std::string TypeWord(Type t) {
+  switch (t) {
+    case Type::Integer: return "Integer";
+    case Type::Int32: return "Int32";
+    case Type::Int16: return "Int16";
+    case Type::Double: return "Double";
+    case Type::Boolean: return "Boolean";
+    case Type::String: return "String";
+    case Type::MemoryBlock: return "MemoryBlock";
+    case Type::Window: return "Window";
+    case Type::Point: return "REALbasic.Point";
+    default: return "value";
+  }
+}
+
+// An earlier value ($N) passed again as an argument of type `type`.
+std::optional<Value> Reuse(const Value &earlier, Type type, std::string *why) {
+  if (earlier.type == type) return earlier;
+  if (IsNumeric(earlier.type) && IsNumeric(type)) {
+    int bits = type == Type::Int16 ? 16 : type == Type::Int32 ? 32 : int(sizeof(RBInteger) * 8);
+    int64_t v = 0;
+    if (ParseInteger(std::to_string(earlier.integer), bits, &v)) {
+      Value out = earlier;
+      out.type = type;
+      out.integer = v;
+      return out;
+    }
+    *why = std::to_string(earlier.integer) + " does not fit an " + TypeWord(type);
+    return std::nullopt;
+  }
+  if (type == Type::Double && IsNumeric(earlier.type)) {
+    Value out;
+    out.type = Type::Double;
+    out.real = static_cast<double>(earlier.integer);
+    return out;
+  }
+  *why = "it is " + std::string(earlier.type == Type::Integer ? "an " : "a ") +
+         TypeWord(earlier.type) + ", not " + (type == Type::Integer ? "an " : "a ") + TypeWord(type);
+  return std::nullopt;
+}
+
+// --- Faults inside plugin calls -----------------------------------------------
+
+char gFaultContext[512] = "the plugin";
+alignas(16) char gAltStack[1 << 16];
+
+void WriteAll(const char *text) {
+  size_t n = std::strlen(text);
+  while (n > 0) {
+    ssize_t w = write(2, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+extern "C" void OnFault(int sig) {
+  const char *name = sig == SIGSEGV ? "segmentation fault"
+                     : sig == SIGBUS ? "bus error"
+                     : sig == SIGFPE ? "arithmetic fault"
+                                     : "illegal instruction";
+  WriteAll("xojo-host: error: ");
+  WriteAll(gFaultContext);
+  WriteAll(" crashed (");
+  WriteAll(name);
+  WriteAll("); an argument outside what it accepts, such as an index past the end of a MemoryBlock?\n");
+  _exit(kExitCrashed);
+}
+
+}  // namespace
+
+void InstallFaultHandler() {
+  stack_t ss{};
+  ss.ss_sp = gAltStack;
+  ss.ss_size = sizeof gAltStack;
+  sigaltstack(&ss, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = OnFault;
+  sa.sa_flags = SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+}
+
+void SetFaultContext(const std::string &what) {
+  std::snprintf(gFaultContext, sizeof gFaultContext, "%s", what.c_str());
+  std::fflush(stdout);
+}
+
+// --- Loading ----------------------------------------------------------------------
+
+bool Session::Load(const std::string &path, std::string *why) {
+  standin::Host &host = TheHost();
+  host.Reset();
+  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  if (access(file.c_str(), F_OK) != 0 && path.find('/') == std::string::npos) {
+    // A deliverable's name: the build's own plugin of that name.
+    std::string built = standin::PluginPath(path);
+    if (access(built.c_str(), F_OK) == 0) file = built;
+  }
+  if (access(file.c_str(), F_OK) != 0) {
+    *why = "cannot load " + path + ": no such file";
+    return false;
+  }
+  library_ = std::make_unique<standin::PluginLibrary>(file);
+  if (!library_->Loaded()) {
+    *why = "cannot load " + path + " as a plugin library: " + OneLine(library_->Error());
+    return false;
+  }
+  if (!library_->Symbol("REALPluginMain")) {
+    *why = path + " is not a Xojo plugin: it exports no REALPluginMain";
+    return false;
+  }
+  SetFaultContext("REALPluginMain of " + path);
+  library_->Main();
+  owners_ = Catalog(host);
+  if (owners_.empty()) {
+    *why = "REALPluginMain of " + path + " registered no module and no class";
+    return false;
+  }
+  return true;
+}
+
+// --- Calls ------------------------------------------------------------------------
+
+std::vector<Session::Form> Session::FormsNamed(const std::string &owner,
+                                               const std::string &name) const {
+  std::vector<Form> forms;
+  for (const Owner &o : owners_) {
+    if (!owner.empty() && !SameName(o.name, owner)) continue;
+    for (const Member &m : o.members) {
+      if (!m.valid || !SameName(m.declaration.name, name)) continue;
+      if (m.IsProperty()) {
+        if (m.function) forms.push_back({&m, false, {}, m.declaration.returnType});
+        if (m.setter) {
+          standin::Parameter value{"value", m.declaration.returnType, false, true};
+          forms.push_back({&m, true, {value}, ""});
+        }
+      } else {
+        forms.push_back({&m, false, m.declaration.parameters, m.declaration.returnType});
+      }
+    }
+  }
+  return forms;
+}
+
+std::string Session::Show(const std::string &label, const Value &value,
+                          std::vector<std::string> *lines) {
+  std::string text = FormatValue(value, TheHost());
+  if (keepHistory_) {
+    history_.push_back({label, value});
+    std::string n = "$" + std::to_string(history_.size());
+    lines->push_back(label.empty() ? n + " = " + text : n + " (" + label + ") = " + text);
+  } else {
+    lines->push_back(label.empty() ? text : label + " = " + text);
+  }
+  return text;
+}
+
+bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lines,
+                   std::string *why) {
+  if (words.empty() || words[0].text.empty()) {
+    *why = "no member named";
+    return false;
+  }
+  std::string owner, name = words[0].text;
+  if (size_t dot = name.find('.'); dot != std::string::npos) {
+    owner = name.substr(0, dot);
+    name = name.substr(dot + 1);
+  }
+  std::vector<Word> args(words.begin() + 1, words.end());
+  bool assign = false;
+  if (args.size() >= 2 && !args[args.size() - 2].quoted && args[args.size() - 2].text == "=") {
+    assign = true;
+    args.erase(args.end() - 2);
+  }
+  for (const Word &w : args) {
+    if (!w.quoted && w.text == "=") {
+      *why = "'=' stands only before the value assigned, as the last argument";
+      return false;
+    }
+  }
+
+  if (!owner.empty()) {
+    bool known = false;
+    for (const Owner &o : owners_) known = known || SameName(o.name, owner);
+    if (!known) {
+      *why = "unknown module or class '" + owner + "'";
+      return false;
+    }
+  }
+  std::vector<Form> forms = FormsNamed(owner, name);
+  if (forms.empty()) {
+    *why = "unknown member '" + words[0].text + "' (list shows the members)";
+    return false;
+  }
+
+  std::vector<const Form *> fitting;
+  std::vector<size_t> arities;
+  bool assignable = false, instanceOnly = true;
+  for (const Form &f : forms) {
+    bool assigning = f.setter || (!f.parameters.empty() && f.parameters.back().assigns);
+    assignable = assignable || assigning;
+    if (!f.member->IsShared()) continue;
+    instanceOnly = false;
+    if (std::find(arities.begin(), arities.end(), f.parameters.size()) == arities.end()) {
+      arities.push_back(f.parameters.size());
+    }
+    if (f.parameters.size() == args.size() && (!assign || assigning)) fitting.push_back(&f);
+  }
+  if (instanceOnly) {
+    *why = "'" + words[0].text + "' is an instance member; this host calls module and shared members only";
+    return false;
+  }
+  if (fitting.empty()) {
+    if (assign && !assignable) {
+      *why = "'" + words[0].text + "' cannot be assigned";
+      return false;
+    }
+    std::sort(arities.begin(), arities.end());
+    std::string counts;
+    for (size_t i = 0; i < arities.size(); ++i) {
+      if (i) counts += i + 1 == arities.size() ? " or " : ", ";
+      counts += std::to_string(arities[i]);
+    }
+    bool one = arities.size() == 1 && arities[0] == 1;
+    *why = "'" + words[0].text + "' takes " + counts + (one ? " argument" : " arguments") +
+           ", not " + std::to_string(args.size());
+    return false;
+  }
+  for (const Form *f : fitting) {
+    if (f->member->owner != fitting[0]->member->owner) {
+      *why = "'" + name + "' is ambiguous: write " + fitting[0]->member->owner + "." + name +
+             " or " + f->member->owner + "." + name;
+      return false;
+    }
+  }
+
+  // The first form whose arguments all convert.
+  std::string firstError;
+  for (const Form *form : fitting) {
+    std::vector<Value> values;
+    std::string error;
+    for (size_t i = 0; i < args.size() && error.empty(); ++i) {
+      const standin::Parameter &p = form->parameters[i];
+      Type type = TypeFromName(p.type);
+      const Word &w = args[i];
+      std::string reason;
+      std::optional<Value> v;
+      if (type == Type::Unsupported || type == Type::Point) {
+        reason = "this host cannot pass a " + p.type;
+      } else if (!w.quoted && w.text.size() > 1 && w.text[0] == '$' &&
+                 std::isdigit(static_cast<unsigned char>(w.text[1]))) {
+        size_t n = std::strtoul(w.text.c_str() + 1, nullptr, 10);
+        if (n == 0 || n > history_.size()) {
+          reason = "there is no " + w.text + " (history has " + std::to_string(history_.size()) +
+                   " values)";
+        } else {
+          v = Reuse(history_[n - 1].value, type, &reason);
+          if (!v) reason = w.text + ": " + reason;
+        }
+      } else if (!w.quoted && w.text.size() > 1 && w.text[0] == '@' &&
+                 std::isdigit(static_cast<unsigned char>(w.text[1]))) {
+        size_t n = std::strtoul(w.text.c_str() + 1, nullptr, 10);
+        if (n == 0 || n > i) {
+          reason = w.text + " must name an earlier argument of this call";
+        } else if (values[n - 1].type != type) {
+          reason = w.text + " is a " + TypeWord(values[n - 1].type) + ", not a " + TypeWord(type);
+        } else {
+          v = values[n - 1];
+        }
+      } else {
+        v = ParseValue(w, type, TheHost(), &reason);
+      }
+      if (!v) {
+        error = "argument " + std::to_string(i + 1) + " of " + name + " (" +
+                (p.extends ? "extends " : "") + p.name + " as " + p.type + "): " + reason;
+      } else {
+        values.push_back(*v);
+      }
+    }
+    if (!error.empty()) {
+      if (firstError.empty()) firstError = error;
+      continue;
+    }
+    Type resultType = TypeFromName(form->result);
+    const void *function = form->setter ? form->member->setter : form->member->function;
+    size_t logStart = TheHost().Log().size();
+    SetFaultContext(form->member->owner + "." + form->member->line);
+    Value result;
+    if (!Invoke(function, values, resultType, &result, why)) {
+      *why = name + ": " + *why;
+      return false;
+    }
+    if (trace_) {
+      const auto &log = TheHost().Log();
+      for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + log[i]);
+    }
+    if (resultType != Type::None) Show("", result, lines);
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (values[i].type != Type::MemoryBlock) continue;
+      bool earlier = false;
+      for (size_t k = 0; k < i; ++k) earlier = earlier || values[k].object == values[i].object;
+      if (!earlier) Show(form->parameters[i].name, values[i], lines);
+    }
+    return true;
+  }
+  *why = firstError;
+  return false;
+}
+
+// --- Words --------------------------------------------------------------------------
+
+bool SplitLine(const std::string &line, std::vector<Word> *words, std::string *why) {
+  words->clear();
+  Word current;
+  bool started = false;  // a word is being read (quotes make even "" a word)
+  bool inQuote = false, inParens = false, parensSeen = false, sawComma = false;
+  auto flush = [&](bool inList) -> bool {
+    if (inList) {
+      while (!current.quoted && !current.text.empty() && current.text.back() == ' ') {
+        current.text.pop_back();
+      }
+      if (!started || (!current.quoted && current.text.empty())) {
+        *why = "empty argument in the list";
+        return false;
+      }
+    }
+    if (started) words->push_back(current);
+    current = Word();
+    started = false;
+    return true;
+  };
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (inQuote) {
+      if (c == '\\' && i + 1 < line.size()) {
+        current.text += line[++i];
+      } else if (c == '"') {
+        inQuote = false;
+      } else {
+        current.text += c;
+      }
+    } else if (c == '"') {
+      inQuote = true;
+      current.quoted = true;
+      started = true;
+    } else if (c == '(' && !inParens && !parensSeen && words->empty() && started) {
+      if (!flush(false)) return false;
+      inParens = parensSeen = true;
+      sawComma = false;
+    } else if (c == ')' && inParens) {
+      inParens = false;
+      if ((started || sawComma) && !flush(true)) return false;
+    } else if (c == ',' && inParens) {
+      sawComma = true;
+      if (!flush(true)) return false;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      if (inParens) {
+        if (started && !current.quoted) current.text += ' ';
+      } else if (!flush(false)) {
+        return false;
+      }
+    } else {
+      current.text += c;
+      started = true;
+    }
+  }
+  if (inQuote) {
+    *why = "unclosed quote";
+    return false;
+  }
+  if (inParens) {
+    *why = "unclosed parenthesis";
+    return false;
+  }
+  return flush(false);
+}
+
+Word ArgumentWord(const std::string &arg) {
+  if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') {
+    return Word{arg.substr(1, arg.size() - 2), true};
+  }
+  return Word{arg, false};
+}
+
+}  // namespace xojohost

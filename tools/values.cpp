@@ -1,0 +1,279 @@
+#include "values.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace xojohost {
+namespace {
+
+std::string Lower(const std::string &s) {
+  std::string out = s;
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Text as a quoted literal; bytes that are not printable ASCII or part of
+// valid UTF-8 are shown as \xNN.
+std::string Quoted(const std::string &bytes) {
+  std::string out = "\"";
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool valid = len > 1 && i + len <= bytes.size();
+    for (size_t k = 1; valid && k < len; ++k) {
+      valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+    }
+    if (len == 1 && c >= 0x20 && c != 0x7F) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (valid) {
+      out += bytes.substr(i, len);
+      i += len;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+      ++i;
+    }
+  }
+  return out + "\"";
+}
+
+std::string EncodingName(std::optional<uint32_t> encoding) {
+  if (!encoding) return "no encoding";
+  if (*encoding == kEncodingUTF8) return "UTF-8";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "encoding 0x%08X", static_cast<unsigned>(*encoding));
+  return buf;
+}
+
+std::string ShortestDouble(double d) {
+  char buf[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  return buf;
+}
+
+}  // namespace
+
+Type TypeFromName(const std::string &name) {
+  std::string t = Lower(name);
+  if (t.empty()) return Type::None;
+  if (t == "integer") return Type::Integer;
+  if (t == "int32") return Type::Int32;
+  if (t == "int16") return Type::Int16;
+  if (t == "double") return Type::Double;
+  if (t == "boolean") return Type::Boolean;
+  if (t == "string") return Type::String;
+  if (t == "memoryblock") return Type::MemoryBlock;
+  if (t == "window") return Type::Window;
+  if (t == "realbasic.point" || t == "point") return Type::Point;
+  return Type::Unsupported;
+}
+
+bool ParseInteger(const std::string &word, int bits, int64_t *out) {
+  std::string w = word;
+  if (w.empty()) return false;
+  bool negative = false;
+  size_t i = 0;
+  if (w[0] == '-' || w[0] == '+') {
+    negative = w[0] == '-';
+    i = 1;
+  }
+  bool hex = false;
+  if (w.compare(i, 2, "0x") == 0 || w.compare(i, 2, "0X") == 0 || w.compare(i, 2, "&h") == 0 ||
+      w.compare(i, 2, "&H") == 0) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= w.size()) return false;
+  uint64_t magnitude = 0;
+  const uint64_t limit = bits == 64 ? std::numeric_limits<uint64_t>::max()
+                                    : (uint64_t{1} << bits) - 1;
+  for (; i < w.size(); ++i) {
+    int d = hex ? HexDigit(w[i]) : (std::isdigit(static_cast<unsigned char>(w[i])) ? w[i] - '0' : -1);
+    if (d < 0) return false;
+    uint64_t base = hex ? 16 : 10;
+    if (magnitude > (limit - static_cast<uint64_t>(d)) / base) return false;
+    magnitude = magnitude * base + static_cast<uint64_t>(d);
+  }
+  const uint64_t signBit = uint64_t{1} << (bits - 1);
+  if (hex) {
+    // A bit pattern of the type's width, read as two's complement.
+    if (negative) return false;
+    uint64_t pattern = magnitude;
+    if (pattern & signBit) pattern |= ~limit;  // sign-extend
+    *out = static_cast<int64_t>(pattern);
+    return true;
+  }
+  if (negative) {
+    if (magnitude > signBit) return false;
+    *out = magnitude == 0 ? 0 : -static_cast<int64_t>(magnitude - 1) - 1;
+    return true;
+  }
+  if (magnitude >= signBit) return false;
+  *out = static_cast<int64_t>(magnitude);
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string &word, std::string *why) {
+  std::vector<uint8_t> bytes;
+  size_t i = 0;
+  std::string w = word;
+  if (w.compare(0, 2, "0x") == 0 || w.compare(0, 2, "0X") == 0) i = 2;
+  int pending = -1;  // high half of a byte being read
+  for (; i < w.size(); ++i) {
+    char c = w[i];
+    int d = HexDigit(c);
+    if (d >= 0) {
+      if (pending < 0) {
+        pending = d;
+      } else {
+        bytes.push_back(static_cast<uint8_t>(pending << 4 | d));
+        pending = -1;
+      }
+    } else if (c == ' ' || c == '-' || c == ':' || c == ',') {
+      if (pending >= 0) {
+        *why = "a byte needs two hex digits";
+        return std::nullopt;
+      }
+    } else {
+      *why = std::string("'") + c + "' is not a hex digit";
+      return std::nullopt;
+    }
+  }
+  if (pending >= 0) {
+    *why = "odd number of hex digits";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host, std::string *why) {
+  Value v;
+  v.type = type;
+  const std::string &w = word.text;
+  bool nil = !word.quoted && Lower(w) == "nil";
+  switch (type) {
+    case Type::Integer:
+    case Type::Int32:
+    case Type::Int16: {
+      int bits = type == Type::Int16 ? 16 : type == Type::Int32 ? 32 : int(sizeof(RBInteger) * 8);
+      if (!ParseInteger(w, bits, &v.integer)) {
+        *why = "'" + w + "' is not " + (type == Type::Integer ? "an Integer" : "an Int" + std::to_string(bits)) +
+               " (" + std::to_string(bits) + "-bit whole number, decimal or 0x hex)";
+        return std::nullopt;
+      }
+      return v;
+    }
+    case Type::Double: {
+      errno = 0;
+      char *end = nullptr;
+      v.real = std::strtod(w.c_str(), &end);
+      if (w.empty() || *end != '\0' || errno == ERANGE) {
+        *why = "'" + w + "' is not a Double";
+        return std::nullopt;
+      }
+      return v;
+    }
+    case Type::Boolean: {
+      std::string b = Lower(w);
+      if (b == "true" || b == "1") {
+        v.integer = 1;
+      } else if (b == "false" || b == "0") {
+        v.integer = 0;
+      } else {
+        *why = "'" + w + "' is not a Boolean (True or False)";
+        return std::nullopt;
+      }
+      return v;
+    }
+    case Type::String:
+      v.text = nil ? nullptr : host.NewString(w, kEncodingUTF8);
+      return v;
+    case Type::MemoryBlock: {
+      auto bytes = ParseHexBytes(w, why);
+      if (!bytes) {
+        *why = "'" + w + "' is not a MemoryBlock in hex bytes: " + *why;
+        return std::nullopt;
+      }
+      v.object = host.NewMemoryBlock(std::move(*bytes));
+      return v;
+    }
+    case Type::Window: {
+      if (nil) return v;
+      int64_t handle = 0;
+      if (!ParseInteger(w, int(sizeof(RBInteger) * 8), &handle)) {
+        *why = "'" + w + "' is not a Window (a window handle number, or nil)";
+        return std::nullopt;
+      }
+      v.object = host.NewWindow(static_cast<RBInteger>(handle));
+      return v;
+    }
+    case Type::Point:
+    case Type::Unsupported:
+    case Type::None:
+      break;
+  }
+  *why = "this host cannot pass arguments of that type";
+  return std::nullopt;
+}
+
+std::string HexBytes(const std::vector<uint8_t> &bytes) {
+  std::string out;
+  char buf[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+std::string FormatValue(const Value &value, const standin::Host &host) {
+  switch (value.type) {
+    case Type::Integer:
+    case Type::Int32:
+    case Type::Int16:
+      return std::to_string(value.integer);
+    case Type::Double:
+      return ShortestDouble(value.real);
+    case Type::Boolean:
+      return value.integer ? "True" : "False";
+    case Type::String:
+      if (!value.text) return "\"\" (nil)";
+      return Quoted(host.Bytes(value.text)) + " (" + EncodingName(host.Encoding(value.text)) + ")";
+    case Type::MemoryBlock:
+      if (!value.object || !host.IsObject(value.object)) return "Nil";
+      return HexBytes(const_cast<standin::Host &>(host).Bytes(value.object));
+    case Type::Point: {
+      if (!value.object) return "Nil";
+      auto p = host.Point(value.object);
+      if (!p.constructed) return host.Name(value.object) + " (not constructed)";
+      return "REALbasic.Point(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    }
+    case Type::Window:
+    case Type::Unsupported:
+      return value.object ? host.Name(value.object) : "Nil";
+    case Type::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace xojohost
