@@ -50,6 +50,12 @@ std::string TypeWord(Type t) {
   }
 }
 
+// "an Int32", "a MemoryBlock".
+std::string Article(Type t) {
+  std::string word = TypeWord(t);
+  return (word[0] == 'I' ? "an " : "a ") + word;
+}
+
 // An earlier value ($N) passed again as an argument of type `type`.
 std::optional<Value> Reuse(const Value &earlier, Type type, std::string *why) {
   if (earlier.type == type) return earlier;
@@ -62,7 +68,7 @@ std::optional<Value> Reuse(const Value &earlier, Type type, std::string *why) {
       out.integer = v;
       return out;
     }
-    *why = std::to_string(earlier.integer) + " does not fit an " + TypeWord(type);
+    *why = std::to_string(earlier.integer) + " does not fit " + Article(type);
     return std::nullopt;
   }
   if (type == Type::Double && IsNumeric(earlier.type)) {
@@ -71,8 +77,7 @@ std::optional<Value> Reuse(const Value &earlier, Type type, std::string *why) {
     out.real = static_cast<double>(earlier.integer);
     return out;
   }
-  *why = "it is " + std::string(earlier.type == Type::Integer ? "an " : "a ") +
-         TypeWord(earlier.type) + ", not " + (type == Type::Integer ? "an " : "a ") + TypeWord(type);
+  *why = "it is " + Article(earlier.type) + ", not " + Article(type);
   return std::nullopt;
 }
 
@@ -301,7 +306,7 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
         if (n == 0 || n > i) {
           reason = w.text + " must name an earlier argument of this call";
         } else if (values[n - 1].type != type) {
-          reason = w.text + " is a " + TypeWord(values[n - 1].type) + ", not a " + TypeWord(type);
+          reason = w.text + " is " + Article(values[n - 1].type) + ", not " + Article(type);
         } else {
           v = values[n - 1];
         }
