@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Windows: VHBrimtool3.dll cross-built for 32-bit x86 and for x86-64 with
+# MinGW-w64; the x86-64 test programs run under Wine (scripts/wine/run) on a
+# virtual display, against Wine's own user32; both DLLs' PE headers are
+# checked (machine, exports, imports).
+set -euo pipefail
+cmake --preset win32 >/dev/null
+cmake --build --preset win32
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
+ctest --preset win64 -j2

@@ -1,0 +1,220 @@
+// VornhaldEvents against a real user32 (Wine's, on a virtual display): each
+// test sets the desktop up through user32 itself and checks what the
+// registered functions report, as the host would call them.
+#include "plugin_fixture.h"
+
+#include <windows.h>
+
+namespace vhtest {
+namespace {
+
+typedef void (*SetMouseFn)(double x, double y);
+typedef REALobject (*GetMouseFn)();
+typedef RBBoolean (*BooleanFn)();
+typedef RBInteger (*IntegerFn)();
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+POINT CursorPosition() {
+  POINT p = {0, 0};
+  GetCursorPos(&p);
+  return p;
+}
+
+// A borderless popup window of the test thread at a known place, brought to
+// the front: the pointer's client coordinates are taken relative to it, and
+// mouse input sent over it lands in this thread's queue.
+class FrontWindow {
+ public:
+  FrontWindow(int x, int y, int width, int height) {
+    static const wchar_t *const windowClass = [] {
+      WNDCLASSEXW wc = {};
+      wc.cbSize = sizeof(wc);
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"VHDesktopInputTest";
+      RegisterClassExW(&wc);
+      return wc.lpszClassName;
+    }();
+    window_ = CreateWindowExW(WS_EX_TOPMOST, windowClass, L"", WS_POPUP | WS_VISIBLE, x, y, width,
+                              height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(window_);
+    PumpMessages();
+  }
+  ~FrontWindow() {
+    DestroyWindow(window_);
+    PumpMessages();
+  }
+  FrontWindow(const FrontWindow &) = delete;
+  FrontWindow &operator=(const FrontWindow &) = delete;
+
+  HWND handle() const { return window_; }
+  POINT ClientOrigin() const {
+    POINT p = {0, 0};
+    ClientToScreen(window_, &p);
+    return p;
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+class DesktopInput : public Brimtool3 {
+ protected:
+  void SetUp() override {
+    Brimtool3::SetUp();
+    Start();
+  }
+  BooleanFn Boolean(const char *declaration) { return Method<BooleanFn>(kEvents, declaration); }
+  IntegerFn Integer(const char *declaration) { return Method<IntegerFn>(kEvents, declaration); }
+
+  int CountLogLines(const std::string &prefix) const {
+    int n = 0;
+    for (const std::string &line : host().Log()) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(DesktopInput, SetMouseTruncatesTowardZero) {
+  auto setMouse = Method<SetMouseFn>(kEvents, "SetMouse(x as Double,y as Double)");
+  struct Case {
+    double x, y;
+    LONG wantX, wantY;
+  } cases[] = {{100.9, 50.2, 100, 50}, {300.999, 7.5, 300, 7}, {0.99, 640.01, 0, 640}};
+  for (const Case &c : cases) {
+    setMouse(c.x, c.y);
+    POINT p = CursorPosition();
+    EXPECT_EQ(p.x, c.wantX) << c.x;
+    EXPECT_EQ(p.y, c.wantY) << c.y;
+  }
+}
+
+TEST_F(DesktopInput, GetMouseGivesNewPointsInTheForegroundWindowsClientCoordinates) {
+  auto getMouse = Method<GetMouseFn>(kEvents, "GetMouse() as REALbasic.Point");
+  FrontWindow window(200, 150, 300, 200);
+  ASSERT_EQ(GetForegroundWindow(), window.handle());
+  const POINT origin = window.ClientOrigin();
+
+  SetCursorPos(origin.x, origin.y);
+  REALobject atOrigin = getMouse();
+  SetCursorPos(origin.x - 50, origin.y + 10);
+  REALobject leftOfWindow = getMouse();
+
+  ASSERT_TRUE(host().IsObject(atOrigin));
+  ASSERT_TRUE(host().IsObject(leftOfWindow));
+  EXPECT_NE(atOrigin, leftOfWindow);
+  standin::Host::PointValue first = host().Point(atOrigin);
+  standin::Host::PointValue second = host().Point(leftOfWindow);
+  EXPECT_TRUE(first.constructed);
+  EXPECT_EQ(first.x, 0);
+  EXPECT_EQ(first.y, 0);
+  EXPECT_TRUE(second.constructed);
+  EXPECT_EQ(second.x, -50);
+  EXPECT_EQ(second.y, 10);
+
+  // The Point class and its constructor are asked of the host once; every
+  // call makes its own object.
+  EXPECT_EQ(CountLogLines("pluginObjectType("), 1);
+  EXPECT_EQ(CountLogLines("REALLoadObjectMethod("), 1);
+  EXPECT_EQ(CountLogLines("CreateInstance("), 2);
+
+  // The caller owns the new Points.
+  host().Release(atOrigin);
+  host().Release(leftOfWindow);
+}
+
+TEST_F(DesktopInput, CursorBlinkIsTrueOnlyForACaretThatDoesNotBlink) {
+  BooleanFn cursorBlink = Boolean("CursorBlink as Boolean");
+  struct Case {
+    UINT blinkTime;
+    RBBoolean want;
+  } cases[] = {{INFINITE, 1}, {530, 0}, {1200, 0}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(SetCaretBlinkTime(c.blinkTime));
+    ASSERT_EQ(GetCaretBlinkTime(), c.blinkTime);
+    EXPECT_EQ(cursorBlink(), c.want) << c.blinkTime;
+  }
+}
+
+TEST_F(DesktopInput, DoubleClickTimeIsTheSettingInSixteenthsTruncated) {
+  IntegerFn doubleClickTime = Integer("DoubleClickTime as Integer");
+  struct Case {
+    UINT milliseconds;
+    RBInteger want;
+  } cases[] = {{5000, 312}, {15, 0}, {500, 31}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(SetDoubleClickTime(c.milliseconds));
+    EXPECT_EQ(doubleClickTime(), c.want) << c.milliseconds;
+  }
+}
+
+// DoubleClickDistance and DragThreshold report the larger side of their
+// rectangle, whichever side that is.
+TEST_F(DesktopInput, RectangleSettingsReportTheLargerSide) {
+  struct Rectangle {
+    const char *declaration;
+    UINT setWidth, setHeight;
+    int widthMetric, heightMetric;
+  } rectangles[] = {
+      {"DoubleClickDistance() as Integer", SPI_SETDOUBLECLKWIDTH, SPI_SETDOUBLECLKHEIGHT,
+       SM_CXDOUBLECLK, SM_CYDOUBLECLK},
+      {"DragThreshold() as Integer", SPI_SETDRAGWIDTH, SPI_SETDRAGHEIGHT, SM_CXDRAG, SM_CYDRAG},
+  };
+  struct Case {
+    UINT width, height;
+    RBInteger want;
+  } cases[] = {{6, 4, 6}, {4, 4, 4}, {3, 9, 9}};
+  for (const Rectangle &r : rectangles) {
+    IntegerFn larger = Integer(r.declaration);
+    for (const Case &c : cases) {
+      ASSERT_TRUE(SystemParametersInfoW(r.setWidth, c.width, nullptr, 0));
+      ASSERT_TRUE(SystemParametersInfoW(r.setHeight, c.height, nullptr, 0));
+      ASSERT_EQ(GetSystemMetrics(r.widthMetric), static_cast<int>(c.width));
+      ASSERT_EQ(GetSystemMetrics(r.heightMetric), static_cast<int>(c.height));
+      EXPECT_EQ(larger(), c.want) << r.declaration << " " << c.width << " x " << c.height;
+    }
+  }
+}
+
+// Each button reads as down after its press has been taken from the queue,
+// and as up after its release; the other two buttons stay up meanwhile.
+TEST_F(DesktopInput, ButtonsFollowTheInputTheThreadHasTaken) {
+  struct Button {
+    const char *declaration;
+    DWORD down, up;
+  } buttons[] = {
+      {"LeftButtonIsDown as Boolean", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+      {"RightButtonIsDown as Boolean", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+      {"MiddleButtonIsDown as Boolean", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
+  };
+  FrontWindow window(100, 100, 200, 200);
+  const POINT origin = window.ClientOrigin();
+  SetCursorPos(origin.x + 100, origin.y + 100);
+  PumpMessages();
+
+  auto send = [](DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+    PumpMessages();
+  };
+  for (const Button &pressed : buttons) {
+    send(pressed.down);
+    for (const Button &b : buttons) {
+      EXPECT_EQ(Boolean(b.declaration)(), &b == &pressed ? 1 : 0)
+          << b.declaration << " while " << pressed.declaration << " is pressed";
+    }
+    send(pressed.up);
+    EXPECT_EQ(Boolean(pressed.declaration)(), 0) << pressed.declaration << " after release";
+  }
+}
+
+}  // namespace
+}  // namespace vhtest
