@@ -1,0 +1,35 @@
+// The CoreFoundation string calls VHBrimtool5 uses. On macOS they come from
+// <CoreFoundation/CoreFoundation.h>; elsewhere this header declares them with
+// CoreFoundation's types and the project's AppKit stand-in implements them.
+//
+// Plain C++: the tests include it too.
+#pragma once
+
+#if defined(__APPLE__)
+#include <CoreFoundation/CoreFoundation.h>
+#else
+#include <cstdint>
+
+#define VH_APPKIT_API __attribute__((visibility("default")))
+
+typedef long CFIndex;
+typedef uint32_t CFStringEncoding;
+typedef unsigned char Boolean;
+typedef const void *CFTypeRef;
+typedef const struct __CFString *CFStringRef;
+
+constexpr CFIndex kCFNotFound = -1;
+constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+
+extern "C" {
+// Length in UTF-16 code units.
+VH_APPKIT_API CFIndex CFStringGetLength(CFStringRef text);
+// The most bytes `length` UTF-16 units can take in `encoding`, or kCFNotFound.
+VH_APPKIT_API CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
+// Writes the text and a terminating zero byte; false when they do not fit or
+// the text cannot be converted.
+VH_APPKIT_API Boolean CFStringGetCString(CFStringRef text, char *buffer, CFIndex bufferSize,
+                                         CFStringEncoding encoding);
+VH_APPKIT_API void CFRelease(CFTypeRef object);
+}
+#endif

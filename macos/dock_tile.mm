@@ -1,0 +1,89 @@
+#include "dock_tile.h"
+
+#include <cstring>
+
+#include "appkit_seam.h"
+#include "host.h"
+#include "stored_entries.h"
+#include "string_conversion.h"
+
+namespace {
+
+constexpr const char *kTrueWindowDeclaration = "TrueWindow() as Window";
+typedef REALobject (*TrueWindowFn)(REALobject owner);
+
+// The owner's "TrueWindow() as Window", loaded from the first owner that
+// needs it and kept for the life of the process.
+TrueWindowFn trueWindow_fp = nullptr;
+
+// The true window of a non-nil owner, holding one reference the caller gives
+// back with ReleaseTrueWindow; nil when the method cannot be had.
+REALobject TrueWindow(REALobject owner) {
+  if (!trueWindow_fp) {
+    if (REALLoadObjectMethodFn load = StoredLoadObjectMethod()) {
+      trueWindow_fp = reinterpret_cast<TrueWindowFn>(load(owner, kTrueWindowDeclaration));
+    }
+  }
+  if (!trueWindow_fp) return nullptr;
+  return trueWindow_fp(owner);
+}
+
+void ReleaseTrueWindow(REALobject window) {
+  if (REALUnlockObjectFn unlock = StoredUnlockObject()) unlock(window);
+}
+
+// The native window behind a true window: its "Handle", a pointer-sized
+// Integer on 64-bit hosts, so it is read at the host's word size.
+bool ReadNativeWindow(REALobject window, NSWindow **native) {
+  RBInteger handle = 0;
+  if (!host::GetPropValueInteger(window, "Handle", &handle)) return false;
+  *native = (__bridge NSWindow *)reinterpret_cast<void *>(handle);
+  return true;
+}
+
+}  // namespace
+
+REALstring OSXDockTile_GetLabel() {
+  NSDockTile *tile = [NSApp dockTile];
+  NSString *label = [tile badgeLabel];  // not ours: never released here
+  return CFStringToREALString((__bridge CFStringRef)label);
+}
+
+void OSXDockTile_SetLabel(REALstring value) {
+  CFStringRef text = REALStringToCFString(value);
+  NSDockTile *tile = [NSApp dockTile];
+  [tile setBadgeLabel:(__bridge NSString *)text];
+  [tile display];
+  if (text) CFRelease(text);
+}
+
+RBBoolean OSXDockTile_GetWindowShowsApplicationBadge(REALobject owner) {
+  if (!owner) return 0;
+  REALobject window = TrueWindow(owner);
+  if (!window) return 0;
+  RBBoolean result = 0;
+  NSWindow *native = nil;
+  if (ReadNativeWindow(window, &native)) {
+    BOOL shows = [[native dockTile] showsApplicationBadge];
+    // Only a BOOL whose byte is exactly 1 counts as true.
+    unsigned char byte = 0;
+    static_assert(sizeof shows == 1, "BOOL is one byte");
+    std::memcpy(&byte, &shows, 1);
+    result = byte == 1 ? 1 : 0;
+  }
+  ReleaseTrueWindow(window);
+  return result;
+}
+
+void OSXDockTile_SetWindowShowsApplicationBadge(REALobject owner, RBBoolean value) {
+  if (!owner) return;
+  REALobject window = TrueWindow(owner);
+  if (!window) return;
+  NSWindow *native = nil;
+  if (ReadNativeWindow(window, &native)) {
+    NSDockTile *tile = [native dockTile];
+    [tile setShowsApplicationBadge:(value != 0 ? YES : NO)];
+    [tile display];
+  }
+  ReleaseTrueWindow(window);
+}

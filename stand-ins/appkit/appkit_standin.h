@@ -1,0 +1,78 @@
+// The AppKit and CoreFoundation stand-in, as tests drive it (plain C++).
+//
+// It plays the application object (NSApp, which a test can take away), the
+// Dock tiles of the application and of native windows, and CoreFoundation
+// strings that are Objective-C objects at the same time (stored as UTF-16, so
+// a badge label crosses between the two as on macOS). Every message that
+// reaches it and every CoreFoundation call is recorded in order; a message
+// sent to nil never reaches it, so it leaves no line.
+//
+// Call lines:
+//   app dockTile                       window1 dockTile
+//   app.tile badgeLabel -> cf#4        app.tile badgeLabel -> nil
+//   app.tile setBadgeLabel: cf#2 "3"   app.tile setBadgeLabel: nil
+//   app.tile display
+//   window1.tile showsApplicationBadge -> 2
+//   window1.tile setShowsApplicationBadge: 1
+//   CFStringGetLength(cf#2) -> 1
+//   CFStringGetMaximumSizeForEncoding(1, 0x08000100) -> 3
+//   CFStringGetCString(cf#2, 4, 0x08000100) -> true
+//   CFRelease(cf#2)
+//
+// Strings: a string a caller made or was given (NewString, REALGetStringCFString
+// through the host stand-in's maker) holds one reference, the caller's; the
+// string a tile hands out from badgeLabel belongs to the tile. LiveStrings()
+// counts the caller-owned strings still referenced, so a leak shows as a count
+// above the start; a release of a string with no reference left, or of one the
+// caller does not own, and every use of a released or unknown string, is an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corefoundation_seam.h"
+
+#define APPKIT_STANDIN_API __attribute__((visibility("default")))
+
+namespace appkit_standin {
+
+// A native window as the host's "Handle" gives it: the window object's address.
+typedef intptr_t NativeWindow;
+
+// Back to a new process: an application object with a tile without badge, no
+// windows, no strings, empty record.
+APPKIT_STANDIN_API void Reset();
+// Takes the application object away (NSApp is nil) or gives it back.
+APPKIT_STANDIN_API void SetApplicationPresent(bool present);
+
+APPKIT_STANDIN_API NativeWindow NewWindow();  // "window1", "window2", ...
+
+// The application tile's badge text; none when it has no badge.
+APPKIT_STANDIN_API std::optional<std::u16string> ApplicationBadge();
+APPKIT_STANDIN_API void SetApplicationBadge(const std::optional<std::u16string> &text);
+// How often `display` reached the application's tile.
+APPKIT_STANDIN_API int ApplicationDisplays();
+
+// The byte showsApplicationBadge of the window's tile answers (any value).
+APPKIT_STANDIN_API void SetShowsBadgeAnswer(NativeWindow window, uint8_t byte);
+// Every byte setShowsApplicationBadge: received on the window's tile, in order.
+APPKIT_STANDIN_API std::vector<uint8_t> ShowsBadgeSettings(NativeWindow window);
+APPKIT_STANDIN_API int WindowDisplays(NativeWindow window);
+
+// Strings, held by the caller (one reference).
+APPKIT_STANDIN_API CFStringRef NewString(const std::u16string &units);
+APPKIT_STANDIN_API CFStringRef NewStringFromUTF8(const std::string &bytes);
+APPKIT_STANDIN_API std::string Name(CFStringRef text);  // "cf#3", "nil"
+APPKIT_STANDIN_API int LiveStrings();
+
+// The record of calls, and the misuse seen (empty when all went well).
+APPKIT_STANDIN_API std::vector<std::string> Calls();
+APPKIT_STANDIN_API void ClearCalls();
+APPKIT_STANDIN_API std::vector<std::string> Errors();
+
+// UTF-16 to UTF-8, for tests and messages; unpaired surrogates give nothing.
+APPKIT_STANDIN_API std::optional<std::string> ToUTF8(const std::u16string &units);
+
+}  // namespace appkit_standin

@@ -1,0 +1,401 @@
+// The AppKit and CoreFoundation stand-in: Objective-C classes on GCC's
+// runtime for the messages VHBrimtool5 sends, the CoreFoundation string
+// calls, and the test-facing controls of appkit_standin.h.
+#include "appkit_standin.h"
+
+#include <objc/runtime.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "appkit_seam.h"
+
+NSApplication *NSApp = nil;
+
+namespace {
+
+enum class Kind { Application, Window, Tile, String };
+
+// What one stand-in object holds. Objects live until the next Reset, so a use
+// after release is seen and reported rather than undefined.
+struct ObjectState {
+  Kind kind = Kind::String;
+  std::string name;
+  id object = nil;
+  // Application and Window
+  NSDockTile *tile = nil;
+  // Tile
+  std::optional<std::u16string> label;
+  NSString *labelObject = nil;  // what badgeLabel hands out; the tile's
+  uint8_t showsAnswer = 0;
+  std::vector<uint8_t> showsSettings;
+  int displays = 0;
+  // String
+  std::u16string units;
+  int references = 0;
+  bool ownedByTile = false;
+};
+
+struct World {
+  std::vector<std::unique_ptr<ObjectState>> states;
+  std::map<const void *, ObjectState *> byAddress;
+  NSApplication *application = nil;
+  int windows = 0;
+  int strings = 0;
+  std::vector<std::string> calls;
+  std::vector<std::string> errors;
+};
+
+World &TheWorld() {
+  static World world;
+  return world;
+}
+
+ObjectState *StateOf(const void *object) {
+  auto &map = TheWorld().byAddress;
+  auto it = map.find(object);
+  return it == map.end() ? nullptr : it->second;
+}
+
+id Make(const char *className, Kind kind, const std::string &name) {
+  Class cls = objc_getClass(className);
+  id object = class_createInstance(cls, 0);
+  auto state = std::make_unique<ObjectState>();
+  state->kind = kind;
+  state->name = name;
+  state->object = object;
+  World &world = TheWorld();
+  world.byAddress[object] = state.get();
+  world.states.push_back(std::move(state));
+  return object;
+}
+
+NSDockTile *MakeTile(const std::string &owner) {
+  return (NSDockTile *)Make("NSDockTile", Kind::Tile, owner + ".tile");
+}
+
+NSString *MakeString(const std::u16string &units, bool ownedByTile) {
+  World &world = TheWorld();
+  id object = Make("NSString", Kind::String, "cf#" + std::to_string(++world.strings));
+  ObjectState *state = StateOf(object);
+  state->units = units;
+  state->references = 1;
+  state->ownedByTile = ownedByTile;
+  return (NSString *)object;
+}
+
+void Call(const std::string &line) { TheWorld().calls.push_back(line); }
+void Error(const std::string &line) { TheWorld().errors.push_back(line); }
+
+std::string Quote(const std::u16string &units) {
+  auto utf8 = appkit_standin::ToUTF8(units);
+  return utf8 ? "\"" + *utf8 + "\"" : "(unpaired surrogate)";
+}
+
+std::string Hex(uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
+  return buffer;
+}
+
+// A string handed to a CoreFoundation call or a message: live and known, else
+// the misuse is recorded and null comes back.
+ObjectState *LiveString(const void *text, const char *use) {
+  if (!text) {
+    Error(std::string(use) + " of a null string");
+    return nullptr;
+  }
+  ObjectState *state = StateOf(text);
+  if (!state || state->kind != Kind::String) {
+    Error(std::string(use) + " of something that is not a string");
+    return nullptr;
+  }
+  if (state->references <= 0) {
+    Error(std::string(use) + " of " + state->name + " after its release");
+    return nullptr;
+  }
+  return state;
+}
+
+void DropLabelObject(ObjectState *tile) {
+  if (!tile->labelObject) return;
+  ObjectState *old = StateOf(tile->labelObject);
+  if (old && old->references > 0) --old->references;
+  tile->labelObject = nil;
+}
+
+// UTF-8 to UTF-16; a malformed sequence gives U+FFFD.
+std::u16string FromUTF8(const std::string &bytes) {
+  std::u16string out;
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    unsigned lead = static_cast<unsigned char>(bytes[i]);
+    size_t extra = 0;
+    uint32_t code = lead;
+    if ((lead & 0xE0) == 0xC0) {
+      extra = 1, code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, code = lead & 0x07;
+    } else if (lead >= 0x80) {
+      extra = 4;  // not a lead byte
+    }
+    bool ok = extra < 4 && i + extra < n;
+    for (size_t k = 1; ok && k <= extra; ++k) {
+      unsigned next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) ok = false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- The classes -------------------------------------------------------------
+
+@implementation NSObject
+@end
+
+@implementation NSString
+@end
+
+@implementation NSDockTile
+- (NSString *)badgeLabel {
+  ObjectState *state = StateOf(self);
+  if (state->label && !state->labelObject) state->labelObject = MakeString(*state->label, true);
+  Call(state->name + " badgeLabel -> " +
+       appkit_standin::Name((__bridge CFStringRef)state->labelObject));
+  return state->labelObject;
+}
+- (void)setBadgeLabel:(NSString *)label {
+  ObjectState *state = StateOf(self);
+  if (!label) {
+    Call(state->name + " setBadgeLabel: nil");
+    DropLabelObject(state);
+    state->label.reset();
+    return;
+  }
+  ObjectState *text = LiveString((__bridge CFStringRef)label, "setBadgeLabel:");
+  Call(state->name + " setBadgeLabel: " + appkit_standin::Name((__bridge CFStringRef)label) +
+       (text ? " " + Quote(text->units) : ""));
+  if (!text) return;
+  // The tile keeps a copy of the text, as AppKit does.
+  DropLabelObject(state);
+  state->label = text->units;
+}
+- (void)display {
+  ObjectState *state = StateOf(self);
+  Call(state->name + " display");
+  ++state->displays;
+}
+- (BOOL)showsApplicationBadge {
+  ObjectState *state = StateOf(self);
+  Call(state->name + " showsApplicationBadge -> " + std::to_string(state->showsAnswer));
+  BOOL answer;
+  static_assert(sizeof answer == 1, "BOOL is one byte");
+  std::memcpy(&answer, &state->showsAnswer, 1);
+  return answer;
+}
+- (void)setShowsApplicationBadge:(BOOL)flag {
+  ObjectState *state = StateOf(self);
+  uint8_t byte;
+  std::memcpy(&byte, &flag, 1);
+  Call(state->name + " setShowsApplicationBadge: " + std::to_string(byte));
+  state->showsSettings.push_back(byte);
+}
+@end
+
+@implementation NSApplication
+// The process starts with its application object, as an AppKit program does.
++ (void)load {
+  appkit_standin::Reset();
+}
+- (NSDockTile *)dockTile {
+  ObjectState *state = StateOf(self);
+  Call(state->name + " dockTile");
+  return state->tile;
+}
+@end
+
+@implementation NSWindow
+- (NSDockTile *)dockTile {
+  ObjectState *state = StateOf(self);
+  Call(state->name + " dockTile");
+  return state->tile;
+}
+@end
+
+// --- CoreFoundation ----------------------------------------------------------
+
+CFIndex CFStringGetLength(CFStringRef text) {
+  ObjectState *state = LiveString(text, "CFStringGetLength");
+  CFIndex length = state ? static_cast<CFIndex>(state->units.size()) : 0;
+  Call("CFStringGetLength(" + appkit_standin::Name(text) + ") -> " + std::to_string(length));
+  return length;
+}
+
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
+  CFIndex size = kCFNotFound;
+  // UTF-8 takes at most three bytes for each UTF-16 unit (a surrogate pair,
+  // two units, takes four).
+  if (encoding == kCFStringEncodingUTF8 && length >= 0 && length <= LONG_MAX / 3) size = length * 3;
+  Call("CFStringGetMaximumSizeForEncoding(" + std::to_string(length) + ", " + Hex(encoding) +
+       ") -> " + std::to_string(size));
+  return size;
+}
+
+Boolean CFStringGetCString(CFStringRef text, char *buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding) {
+  ObjectState *state = LiveString(text, "CFStringGetCString");
+  bool ok = false;
+  if (state && buffer && bufferSize > 0 && encoding == kCFStringEncodingUTF8) {
+    auto bytes = appkit_standin::ToUTF8(state->units);
+    if (bytes && bytes->size() + 1 <= static_cast<size_t>(bufferSize)) {
+      std::memcpy(buffer, bytes->data(), bytes->size());
+      buffer[bytes->size()] = '\0';
+      ok = true;
+    }
+  }
+  Call("CFStringGetCString(" + appkit_standin::Name(text) + ", " + std::to_string(bufferSize) +
+       ", " + Hex(encoding) + ") -> " + (ok ? "true" : "false"));
+  return ok ? 1 : 0;
+}
+
+void CFRelease(CFTypeRef object) {
+  Call("CFRelease(" + appkit_standin::Name(static_cast<CFStringRef>(object)) + ")");
+  ObjectState *state = LiveString(object, "CFRelease");
+  if (!state) return;
+  if (state->ownedByTile) Error("CFRelease of " + state->name + ", which its tile owns");
+  --state->references;
+}
+
+// --- Test controls -------------------------------------------------------------
+
+namespace appkit_standin {
+
+void Reset() {
+  World &world = TheWorld();
+  for (auto &state : world.states) object_dispose(state->object);
+  world.states.clear();
+  world.byAddress.clear();
+  world.windows = 0;
+  world.strings = 0;
+  world.calls.clear();
+  world.errors.clear();
+  world.application = (NSApplication *)Make("NSApplication", Kind::Application, "app");
+  StateOf(world.application)->tile = MakeTile("app");
+  NSApp = world.application;
+}
+
+void SetApplicationPresent(bool present) { NSApp = present ? TheWorld().application : nil; }
+
+NativeWindow NewWindow() {
+  std::string name = "window" + std::to_string(++TheWorld().windows);
+  id window = Make("NSWindow", Kind::Window, name);
+  StateOf(window)->tile = MakeTile(name);
+  return reinterpret_cast<NativeWindow>(window);
+}
+
+namespace {
+ObjectState *ApplicationTile() { return StateOf(StateOf(TheWorld().application)->tile); }
+ObjectState *WindowTile(NativeWindow window) {
+  ObjectState *state = StateOf(reinterpret_cast<void *>(window));
+  if (!state || state->kind != Kind::Window) {
+    std::fprintf(stderr, "appkit stand-in: not a window\n");
+    std::abort();
+  }
+  return StateOf(state->tile);
+}
+}  // namespace
+
+std::optional<std::u16string> ApplicationBadge() { return ApplicationTile()->label; }
+
+void SetApplicationBadge(const std::optional<std::u16string> &text) {
+  ObjectState *tile = ApplicationTile();
+  DropLabelObject(tile);
+  tile->label = text;
+}
+
+int ApplicationDisplays() { return ApplicationTile()->displays; }
+
+void SetShowsBadgeAnswer(NativeWindow window, uint8_t byte) { WindowTile(window)->showsAnswer = byte; }
+std::vector<uint8_t> ShowsBadgeSettings(NativeWindow window) {
+  return WindowTile(window)->showsSettings;
+}
+int WindowDisplays(NativeWindow window) { return WindowTile(window)->displays; }
+
+CFStringRef NewString(const std::u16string &units) {
+  return (__bridge CFStringRef)MakeString(units, false);
+}
+
+CFStringRef NewStringFromUTF8(const std::string &bytes) { return NewString(FromUTF8(bytes)); }
+
+std::string Name(CFStringRef text) {
+  if (!text) return "nil";
+  ObjectState *state = StateOf(text);
+  return state && state->kind == Kind::String ? state->name : "unknown";
+}
+
+int LiveStrings() {
+  int live = 0;
+  for (const auto &state : TheWorld().states) {
+    if (state->kind == Kind::String && !state->ownedByTile && state->references > 0) ++live;
+  }
+  return live;
+}
+
+std::vector<std::string> Calls() { return TheWorld().calls; }
+void ClearCalls() { TheWorld().calls.clear(); }
+std::vector<std::string> Errors() { return TheWorld().errors; }
+
+std::optional<std::string> ToUTF8(const std::u16string &units) {
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t code = units[i];
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return std::nullopt;
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+      ++i;
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      return std::nullopt;
+    }
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace appkit_standin
