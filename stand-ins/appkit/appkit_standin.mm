@@ -208,7 +208,8 @@ std::u16string FromUTF8(const std::string &bytes) {
   Call(state->name + " display");
   ++state->displays;
 }
-- (BOOL)showsApplicationBadge {
+// Answers whatever byte the test chose, 2 included: no BOOL check on the way out.
+- (BOOL)showsApplicationBadge __attribute__((no_sanitize("bool"))) {
   ObjectState *state = StateOf(self);
   Call(state->name + " showsApplicationBadge -> " + std::to_string(state->showsAnswer));
   BOOL answer;
