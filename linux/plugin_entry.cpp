@@ -1,0 +1,47 @@
+// VHBrimtoolLinux: the records of VornhaldEthernetUtilities and
+// VornhaldGUIDUtilities, the kept string-builder entry, and PluginEntry.
+#include "host.h"
+#include "linux_plugin.h"
+#include "records.h"
+
+namespace {
+
+using host::Proc;
+
+// "REALBuildString" as the resolver gave it at the last start; read by every
+// method that returns a string.
+REALBuildStringFn gBuildString = nullptr;
+
+REALmethodDefinition gEthernetMethods[] = {
+    {Proc(&GetEthernetAddress), nullptr, "GetEthernetAddress(iID as Integer) as String",
+     kModuleMethodFlags, 0, nullptr},
+    {Proc(&GetEthernetAddressCount), nullptr, "GetEthernetAddressCount() as Integer",
+     kModuleMethodFlags, 0, nullptr},
+};
+
+REALmethodDefinition gGUIDMethods[] = {
+    {Proc(&GenerateGUID), nullptr, "GenerateGUID(formated as Boolean) as String",
+     kModuleMethodFlags, 0, nullptr},
+};
+
+REALmoduleDefinition gEthernetModule =
+    host::ModuleRecord("VornhaldEthernetUtilities", gEthernetMethods);
+REALmoduleDefinition gGUIDModule = host::ModuleRecord("VornhaldGUIDUtilities", gGUIDMethods);
+
+}  // namespace
+
+namespace linux_plugin {
+
+REALstring BuildString(const char *bytes, int count) {
+  return gBuildString ? gBuildString(bytes, count) : nullptr;
+}
+
+}  // namespace linux_plugin
+
+void PluginEntry() {
+  // Asked on every start, before anything is registered, so no method can run
+  // without the entry of the host that started us.
+  gBuildString = reinterpret_cast<REALBuildStringFn>(host::HCallResolver("REALBuildString"));
+  host::RegisterModule(&gEthernetModule);
+  host::RegisterModule(&gGUIDModule);
+}

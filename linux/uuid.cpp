@@ -1,0 +1,211 @@
+#include "uuid.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vh {
+namespace uuid_engine {
+namespace {
+
+// Per-process state. -2: the random device has not been opened yet; -1:
+// neither device could be opened, and none will be tried again.
+int gRandomFd = -2;
+int gNodeReady = 0;
+uint8_t gNode[6] = {0, 0, 0, 0, 0, 0};
+// The clock reading the last UUID was made from; (0, 0) until the first one.
+int64_t gLastSeconds = 0;
+int32_t gLastMicroseconds = 0;
+uint16_t gClockSeq = 0;  // 13 bits
+// 100-ns slots already used on the reading in gLast*: 0 to 9.
+int gAdjustment = 0;
+
+constexpr int kReadFailuresAllowed = 18;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+struct Reading {
+  int64_t seconds;
+  int32_t microseconds;
+};
+
+Reading ReadClock() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return {static_cast<int64_t>(now.tv_sec), static_cast<int32_t>(now.tv_usec)};
+}
+
+bool Earlier(const Reading &a, int64_t seconds, int32_t microseconds) {
+  return a.seconds < seconds || (a.seconds == seconds && a.microseconds < microseconds);
+}
+
+// Writes `digits` lower-case hex digits of value, most significant first.
+char *PutHex(char *out, uint32_t value, int digits) {
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kHexDigits[value & 0xF];
+    value >>= 4;
+  }
+  return out + digits;
+}
+
+}  // namespace
+
+int RandomSource() {
+  if (gRandomFd == -2) {
+    const Reading seedTime = ReadClock();
+    // The descriptor stays open for the life of the process; it is not handed
+    // on to programs the host starts.
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd == -1) fd = open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    gRandomFd = fd;
+    srand(static_cast<uint32_t>(seedTime.seconds) ^ static_cast<uint32_t>(seedTime.microseconds) ^
+          static_cast<uint32_t>(getuid()) ^ (static_cast<uint32_t>(getpid()) << 16));
+  }
+  const Reading now = ReadClock();
+  const uint32_t stir =
+      (static_cast<uint32_t>(now.seconds) ^ static_cast<uint32_t>(now.microseconds)) & 0x1F;
+  for (uint32_t i = 0; i < stir; ++i) (void)rand();
+  return gRandomFd;
+}
+
+void RandomFill(void *buffer, int n) {
+  const int fd = RandomSource();
+  if (n <= 0) return;
+  auto *bytes = static_cast<unsigned char *>(buffer);
+  if (fd >= 0) {
+    int have = 0;
+    int failures = 0;
+    while (have < n) {
+      const ssize_t got = read(fd, bytes + have, static_cast<size_t>(n - have));
+      if (got <= 0) {
+        if (++failures >= kReadFailuresAllowed) break;
+        continue;
+      }
+      have += static_cast<int>(got);
+      failures = 0;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    bytes[i] = static_cast<unsigned char>(bytes[i] ^ ((rand() >> 7) & 0xFF));
+  }
+}
+
+void GenerateTime(unsigned char *out) {
+  if (!gNodeReady) {
+    RandomFill(gNode, sizeof gNode);
+    gNode[0] |= 0x01;  // multicast bit: never a network card's address
+    gNodeReady = 1;
+  }
+
+  Reading now{};
+  for (;;) {
+    now = ReadClock();
+    if (gLastSeconds == 0 && gLastMicroseconds == 0) {
+      RandomFill(&gClockSeq, sizeof gClockSeq);
+      gClockSeq &= 0x1FFF;
+      gLastSeconds = now.seconds - 1;
+      gLastMicroseconds = now.microseconds;
+    }
+    if (Earlier(now, gLastSeconds, gLastMicroseconds)) {
+      // The clock went back: a new clock sequence keeps the UUIDs apart.
+      gClockSeq = static_cast<uint16_t>((gClockSeq + 1) & 0x1FFF);
+      gAdjustment = 0;
+      gLastSeconds = now.seconds;
+      gLastMicroseconds = now.microseconds;
+      break;
+    }
+    if (now.seconds != gLastSeconds || now.microseconds != gLastMicroseconds) {
+      gAdjustment = 0;
+      gLastSeconds = now.seconds;
+      gLastMicroseconds = now.microseconds;
+      break;
+    }
+    // Same microsecond as the last UUID: take its next 100-ns slot. Slot 10
+    // would be slot 0 of the next microsecond, so with all ten used, wait for
+    // the clock to move on.
+    if (gAdjustment < kSlotsPerMicrosecond - 1) {
+      ++gAdjustment;
+      break;
+    }
+  }
+
+  const int32_t within = now.microseconds * 10 + gAdjustment;
+  const uint64_t timestamp = static_cast<uint64_t>(now.seconds * 10000000 +
+                                                   static_cast<int64_t>(kGregorianToUnix) +
+                                                   static_cast<int64_t>(within));
+  uuid record{};
+  record.time_low = static_cast<uint32_t>(timestamp);
+  record.time_mid = static_cast<uint16_t>(timestamp >> 32);
+  record.time_hi_and_version = static_cast<uint16_t>((timestamp >> 48) | 0x1000);
+  record.clock_seq = static_cast<uint16_t>(gClockSeq | 0x8000);
+  std::memcpy(record.node, gNode, sizeof gNode);
+  Pack(record, out);
+}
+
+void GenerateRandom(unsigned char *out) {
+  unsigned char bytes[16] = {};
+  RandomFill(bytes, sizeof bytes);
+  uuid record{};
+  Unpack(bytes, record);
+  record.clock_seq = static_cast<uint16_t>((record.clock_seq & 0x3FFF) | 0x8000);
+  record.time_hi_and_version = static_cast<uint16_t>((record.time_hi_and_version & 0x0FFF) | 0x4000);
+  Pack(record, out);
+}
+
+void Generate(unsigned char *out) {
+  if (RandomSource() >= 0) {
+    GenerateRandom(out);
+  } else {
+    GenerateTime(out);
+  }
+}
+
+void Pack(const uuid &record, unsigned char *out) {
+  out[0] = static_cast<unsigned char>(record.time_low >> 24);
+  out[1] = static_cast<unsigned char>(record.time_low >> 16);
+  out[2] = static_cast<unsigned char>(record.time_low >> 8);
+  out[3] = static_cast<unsigned char>(record.time_low);
+  out[4] = static_cast<unsigned char>(record.time_mid >> 8);
+  out[5] = static_cast<unsigned char>(record.time_mid);
+  out[6] = static_cast<unsigned char>(record.time_hi_and_version >> 8);
+  out[7] = static_cast<unsigned char>(record.time_hi_and_version);
+  out[8] = static_cast<unsigned char>(record.clock_seq >> 8);
+  out[9] = static_cast<unsigned char>(record.clock_seq);
+  std::memcpy(out + 10, record.node, sizeof record.node);
+}
+
+void Unpack(const unsigned char *packed, uuid &record) {
+  record.time_low = static_cast<uint32_t>(packed[0]) << 24 | static_cast<uint32_t>(packed[1]) << 16 |
+                    static_cast<uint32_t>(packed[2]) << 8 | packed[3];
+  record.time_mid = static_cast<uint16_t>(packed[4] << 8 | packed[5]);
+  record.time_hi_and_version = static_cast<uint16_t>(packed[6] << 8 | packed[7]);
+  record.clock_seq = static_cast<uint16_t>(packed[8] << 8 | packed[9]);
+  std::memcpy(record.node, packed + 10, sizeof record.node);
+}
+
+void Unparse(const unsigned char *packed, char *out) {
+  uuid record{};
+  Unpack(packed, record);
+  // 8-4-4-4-12: the same text as "%08x-%04x-%04x-%02x%02x-%02x..." gives,
+  // without a general-purpose formatter on the hot path.
+  char *at = PutHex(out, record.time_low, 8);
+  *at++ = '-';
+  at = PutHex(at, record.time_mid, 4);
+  *at++ = '-';
+  at = PutHex(at, record.time_hi_and_version, 4);
+  *at++ = '-';
+  at = PutHex(at, record.clock_seq, 4);
+  *at++ = '-';
+  for (uint8_t byte : record.node) at = PutHex(at, byte, 2);
+  *at = '\0';
+}
+
+}  // namespace uuid_engine
+}  // namespace vh
+
+void uuid_generate_time(unsigned char *out) { vh::uuid_engine::GenerateTime(out); }
+void uuid_unparse(const unsigned char *uu, char *out) { vh::uuid_engine::Unparse(uu, out); }
+void uuid_pack(const uuid *record, unsigned char *out) { vh::uuid_engine::Pack(*record, out); }
+void uuid_unpack(const unsigned char *in, uuid *record) { vh::uuid_engine::Unpack(in, *record); }

@@ -1,0 +1,65 @@
+// Time-based UUIDs (RFC 4122 version 1, variant 10) with a random node that
+// carries the multicast bit, plus the routines that move a UUID between its
+// record form, its 16-byte network form and its 36-character text.
+//
+// The engine keeps its state in per-process statics and is not thread-safe:
+// every call comes on the host's thread.
+//
+// Four routines are exported from the plugin under their C names
+// (uuid_generate_time, uuid_unparse, uuid_pack, uuid_unpack). Inside the
+// library nothing calls those names: every internal call goes to the hidden
+// definitions in vh::uuid_engine, so another library in the host process that
+// exports the same names can never take over our calls.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// The unpacked form of a UUID.
+struct uuid {
+  uint32_t time_low;
+  uint16_t time_mid;
+  uint16_t time_hi_and_version;
+  uint16_t clock_seq;  // variant in the top bits; high byte is clock_seq_hi_and_reserved
+  uint8_t node[6];
+};
+
+}  // extern "C"
+
+namespace vh {
+namespace uuid_engine {
+
+// 100-ns intervals from 1582-10-15 00:00:00 UTC to 1970-01-01 00:00:00 UTC.
+constexpr uint64_t kGregorianToUnix = 0x01B21DD213814000ULL;
+// UUIDs that one microsecond reading of the clock can carry: one per 100 ns.
+constexpr int kSlotsPerMicrosecond = 10;
+
+// Writes one packed time-based UUID into out[0..15].
+void GenerateTime(unsigned char *out);
+// Writes 36 lower-case characters and a zero byte into out[0..36].
+void Unparse(const unsigned char *packed, char *out);
+void Pack(const uuid &record, unsigned char *out);
+void Unpack(const unsigned char *packed, uuid &record);
+
+// Random UUIDs (version 4), and the generator that prefers them when a random
+// device is open. Carried by the library; the plugin's methods use neither.
+void GenerateRandom(unsigned char *out);
+void Generate(unsigned char *out);
+
+// The random device's descriptor (-1 when none could be opened), opening it
+// and seeding rand() on first use; every call also stirs rand().
+int RandomSource();
+// Fills n bytes from the random device (when there is one), then XORs every
+// byte with rand(). n <= 0 writes nothing.
+void RandomFill(void *buffer, int n);
+
+}  // namespace uuid_engine
+}  // namespace vh
+
+// The exported C names, thin doors to the definitions above.
+#define VH_UUID_EXPORT extern "C" __attribute__((visibility("default")))
+VH_UUID_EXPORT void uuid_generate_time(unsigned char *out);
+VH_UUID_EXPORT void uuid_unparse(const unsigned char *uu, char *out);
+VH_UUID_EXPORT void uuid_pack(const uuid *record, unsigned char *out);
+VH_UUID_EXPORT void uuid_unpack(const unsigned char *in, uuid *record);

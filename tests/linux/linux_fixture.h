@@ -1,0 +1,104 @@
+// A fresh VHBrimtoolLinux for each test: a new stand-in host, the library
+// loaded anew (so the UUID engine's statics start as at load), the real clock
+// and kernel behind it. Also: running part of a test in a child process, in
+// namespaces of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interpose.h"
+#include "standin_host.h"
+#include "uuid.h"
+
+namespace vhtest {
+
+constexpr const char *kEthernet = "VornhaldEthernetUtilities";
+constexpr const char *kGUID = "VornhaldGUIDUtilities";
+constexpr const char *kGenerateGUID = "GenerateGUID(formated as Boolean) as String";
+constexpr const char *kGetAddress = "GetEthernetAddress(iID as Integer) as String";
+constexpr const char *kGetCount = "GetEthernetAddressCount() as Integer";
+
+using GenerateGUIDFn = REALstring (*)(int32_t);
+using GetAddressFn = REALstring (*)(RBInteger);
+using GetCountFn = RBInteger (*)();
+
+// The engine's exported routines, as another library in the host would see them.
+struct UuidRoutines {
+  void (*generateTime)(unsigned char *) = nullptr;
+  void (*unparse)(const unsigned char *, char *) = nullptr;
+  void (*pack)(const uuid *, unsigned char *) = nullptr;
+  void (*unpack)(const unsigned char *, uuid *) = nullptr;
+};
+
+class LinuxPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host().Reset();
+    Load();
+  }
+  void TearDown() override {
+    RealClock();
+    RealIoctl();
+    host().ReleaseTestObjects();
+    EXPECT_EQ(host().AccountingErrors(), std::vector<std::string>());
+    plugin_.reset();
+  }
+
+  static standin::Host &host() { return standin::Host::Get(); }
+
+  // Unloads the library and loads it again: every engine static back to its start.
+  void Load() {
+    plugin_.reset();
+    plugin_ = std::make_unique<standin::PluginLibrary>(standin::PluginPath("VHBrimtoolLinux"));
+    ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
+    uuid_.generateTime = reinterpret_cast<decltype(uuid_.generateTime)>(Symbol("uuid_generate_time"));
+    uuid_.unparse = reinterpret_cast<decltype(uuid_.unparse)>(Symbol("uuid_unparse"));
+    uuid_.pack = reinterpret_cast<decltype(uuid_.pack)>(Symbol("uuid_pack"));
+    uuid_.unpack = reinterpret_cast<decltype(uuid_.unpack)>(Symbol("uuid_unpack"));
+  }
+  void *Symbol(const char *name) {
+    void *address = plugin_->Symbol(name);
+    EXPECT_NE(address, nullptr) << name;
+    return address;
+  }
+  void Start() { ASSERT_TRUE(plugin_->Main()); }
+
+  template <typename Fn>
+  Fn Method(const char *owner, const std::string &declaration) {
+    Fn fn = host().FunctionAs<Fn>(owner, declaration);
+    EXPECT_NE(fn, nullptr) << declaration;
+    return fn;
+  }
+
+  std::unique_ptr<standin::PluginLibrary> plugin_;
+  UuidRoutines uuid_;
+};
+
+// Runs `body` in a forked child. The child's failures are reported from the
+// child (on the shared output) and make it exit non-zero, which fails the test.
+void RunInChild(const std::function<void()> &body);
+
+// Whether namespaces can be made here (the tests that need them skip otherwise).
+bool CanMakeNamespaces();
+
+// In the calling (child) process: a new, empty network namespace.
+void EnterNewNetworkNamespace();
+// Runs "ip <arguments>" and expects it to succeed.
+void Ip(const std::string &arguments);
+
+// In the calling (child) process: a private mount namespace whose /dev is an
+// empty tmpfs. `files` are created in it, each with the given contents.
+void EnterPrivateDev(const std::map<std::string, std::string> &files = {});
+
+// The process's open descriptors and what they point to.
+std::map<int, std::string> OpenDescriptors();
+// One field ("pos", "flags") of /proc/self/fdinfo/<fd>, as written there.
+std::string DescriptorInfo(int fd, const std::string &field);
+
+}  // namespace vhtest
