@@ -155,11 +155,28 @@ bool Session::Load(const std::string &path, std::string *why) {
   SetFaultContext("REALPluginMain of " + path);
   library_->Main();
   owners_ = Catalog(host);
+  FindPlatformStandIn();
   if (owners_.empty()) {
     *why = "REALPluginMain of " + path + " registered no module and no class";
     return false;
   }
   return true;
+}
+
+// A plugin built here for another platform brings that platform's stand-in
+// along as a dependency (VHBrimtool5's native build: AppKit and
+// CoreFoundation). When it is there, the host's strings convert to its
+// CoreFoundation strings and "new" makes one of its native windows, as the
+// plugin's own tests arrange.
+void Session::FindPlatformStandIn() {
+  using MakeCFString = const void *(*)(const std::string &bytes);
+  auto makeCFString = reinterpret_cast<MakeCFString>(library_->Symbol(
+      "_ZN14appkit_standin17NewStringFromUTF8ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
+  if (makeCFString) {
+    TheHost().SetCFStringMaker([makeCFString](const std::string &bytes) { return makeCFString(bytes); });
+  }
+  newNativeWindow_ =
+      reinterpret_cast<intptr_t (*)()>(library_->Symbol("_ZN14appkit_standin9NewWindowEv"));
 }
 
 // --- Calls ------------------------------------------------------------------------
@@ -310,6 +327,14 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
         } else {
           v = values[n - 1];
         }
+      } else if (type == Type::Window && !w.quoted && w.text == "new") {
+        if (newNativeWindow_) {
+          v = Value{};
+          v->type = Type::Window;
+          v->object = TheHost().NewWindow(newNativeWindow_());
+        } else {
+          reason = "this plugin brings no stand-in windows; give a window handle number";
+        }
       } else {
         v = ParseValue(w, type, TheHost(), &reason);
       }
@@ -343,6 +368,12 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
       bool earlier = false;
       for (size_t k = 0; k < i; ++k) earlier = earlier || values[k].object == values[i].object;
       if (!earlier) Show(form->parameters[i].name, values[i], lines);
+    }
+    // Windows join the history so a later call can pass the same one again.
+    for (size_t i = 0; keepHistory_ && i < values.size(); ++i) {
+      if (values[i].type == Type::Window && values[i].object) {
+        Show(form->parameters[i].name, values[i], lines);
+      }
     }
     return true;
   }

@@ -52,7 +52,10 @@ class Session {
   std::vector<Form> FormsNamed(const std::string &owner, const std::string &name) const;
   std::string Show(const std::string &label, const Value &value, std::vector<std::string> *lines);
 
+  void FindPlatformStandIn();
+
   std::unique_ptr<standin::PluginLibrary> library_;
+  intptr_t (*newNativeWindow_)() = nullptr;  // the platform stand-in's, when the plugin brings one
   std::vector<Owner> owners_;
   std::vector<HistoryEntry> history_;
   bool keepHistory_ = false;

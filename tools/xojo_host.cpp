@@ -42,7 +42,10 @@ Each ARG is converted by its parameter's type in the declaration line:
   MemoryBlock            hex bytes: 5AC3, "5A C3", 5a-c3 ("" is an empty block);
                          printed back after the call as "name = 5A C3"
   Window                 a window handle number (a stand-in window whose
-                         Handle property is that number), or nil
+                         Handle property is that number), nil, or new: a
+                         native window of the platform stand-in that a
+                         plugin built here for another platform brings
+                         along (VHBrimtool5 and its AppKit stand-in)
   $N                     value N of the history (interactive mode)
   @N                     the same object as argument N of this call (one
                          MemoryBlock as both source and destination)

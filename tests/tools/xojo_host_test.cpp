@@ -184,6 +184,26 @@ TEST(XojoHostInteractive, AssignsAndReadsASharedProperty) {
             "$3 = \"a, b\" (UTF-8)\n");
 }
 
+#if defined(BRIMTOOL5_PATH)
+// VHBrimtool5's native build brings the AppKit stand-in: host strings become
+// its CoreFoundation strings, and "new" makes one of its windows.
+TEST(XojoHostInteractive, DrivesTheDockTileThroughTheAppKitStandIn) {
+  Outcome r = Tool({"-i", BRIMTOOL5_PATH},
+                   "OSXDockTile.Label = \"\xC3\xA4 3\"\n"
+                   "OSXDockTile.Label\n"
+                   "ShowsWindowApplicationBadge new\n"
+                   "ShowsWindowApplicationBadge $3 = True\n"
+                   "ShowsWindowApplicationBadge nil\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "$1 = \"\xC3\xA4 3\" (UTF-8)\n"
+            "$2 = False\n"
+            "$3 (owner) = Window#3\n"
+            "$4 (owner) = Window#3\n"
+            "$5 = False\n");
+}
+#endif
+
 struct BadInput {
   std::string what;
   std::vector<std::string> args;
@@ -262,6 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kNotAPlugin + " is not a Xojo plugin: it exports no REALPluginMain"},
         BadInput{"RegistersNothing", {kSilent}, 3,
                  "REALPluginMain of " + kSilent + " registered no module and no class"},
+        BadInput{"NoStandInWindows", {kFixture, "Handle", "new"}, 1,
+                 "argument 1 of Handle (w as Window): this plugin brings no stand-in windows; give "
+                 "a window handle number"},
         BadInput{"UnknownOption", {"--verbose", kBrimtool3}, 2,
                  "unknown option --verbose (--help shows the usage)"},
         BadInput{"NoPlugin", {}, 2, "no plugin given (--help shows the usage)"},
