@@ -19,6 +19,7 @@ namespace {
 // Entries examined per call: the list buffer holds this many of the target's
 // own ifreq records (32 bytes each on 32-bit targets, 40 on x86-64).
 constexpr int kListEntries = 32;
+static_assert(sizeof(ifreq) == (sizeof(void *) == 4 ? 32 : 40), "the target's ifreq");
 
 struct WalkResult {
   RBInteger count = 0;   // qualifying entries seen
