@@ -28,36 +28,182 @@
 namespace bits {
 namespace {
 
-// The widest register every target handles natively.
+#if defined(__GNUC__)
+#define VH_INLINE inline __attribute__((always_inline))
+#else
+#define VH_INLINE inline
+#endif
+
+// The widest scalar register every target handles natively.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using Word = uint64_t;
 #else
 using Word = uint32_t;
 #endif
 constexpr size_t kWordBytes = sizeof(Word);
-// Words loaded before any of them is stored, in the bulk loops.
-constexpr size_t kChunkWords = 8;
-constexpr size_t kChunkBytes = kChunkWords * kWordBytes;
 
-inline Word LoadWord(const uint8_t *p) {
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
+// Vectors of words in the compilers' generic vector extension: SSE2 on
+// x86, NEON on ARM, plain registers where a target has neither. They go by
+// reference only; passing or returning one by value would tie the code to
+// one vector calling convention.
+typedef Word Vector16 __attribute__((vector_size(16)));
+typedef Word Vector32 __attribute__((vector_size(32)));
+typedef Word Vector64 __attribute__((vector_size(64)));
+
+template <typename T>
+VH_INLINE void Load(T &v, const uint8_t *p) {
+  std::memcpy(&v, p, sizeof v);
 }
 
-inline void StoreWord(uint8_t *p, Word w) { std::memcpy(p, &w, sizeof w); }
+template <typename T>
+VH_INLINE void Store(uint8_t *p, const T &v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 // The byte b in every byte of a word.
 constexpr Word Spread(unsigned b) { return static_cast<Word>(~Word(0) / 0xFFu * (b & 0xFFu)); }
 
 // Byte j of the result is (p[j] << shift | p[j + 1] >> (8 - shift)) & 0xFF,
 // for shift 1..7: the bytes of a run that starts at bit `shift` of p.
-// hi = Spread(0xFF << shift). Each byte lane is masked on its own, so the
-// result is the same on little- and big-endian machines. Reads p[0..W].
-inline Word ShiftedWord(const uint8_t *p, unsigned shift, Word hi) {
-  return static_cast<Word>(((LoadWord(p) << shift) & hi) |
-                           ((LoadWord(p + 1) >> (8 - shift)) & static_cast<Word>(~hi)));
+// hi has 0xFF << shift in every byte, lo its complement. Each byte lane is
+// masked on its own, so the result is the same on little- and big-endian
+// machines. Reads p[0 .. sizeof(T)].
+template <typename T>
+VH_INLINE void Shifted(T &out, const uint8_t *p, unsigned shift, Word hi, Word lo) {
+  T next;
+  Load(out, p);
+  Load(next, p + 1);
+  out = ((out << shift) & hi) | ((next >> (8 - shift)) & lo);
 }
+
+// d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, n >= sizeof(V),
+// shift 1..7; reads s[0..n]. Every step reads what it needs before it
+// writes, and the last (possibly overlapping) block is read first of all,
+// so a destination that lies before its source in one block (d <= s) is
+// filled from the source as it was.
+template <typename V>
+VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
+  constexpr size_t kBytes = sizeof(V);
+  const Word hi = Spread(0xFFu << shift);
+  const Word lo = static_cast<Word>(~hi);
+  V last;
+  Shifted(last, s + n - kBytes, shift, hi, lo);
+  size_t j = 0;
+  for (; n - j >= 4 * kBytes; j += 4 * kBytes) {
+    V v0, v1, v2, v3;
+    Shifted(v0, s + j, shift, hi, lo);
+    Shifted(v1, s + j + kBytes, shift, hi, lo);
+    Shifted(v2, s + j + 2 * kBytes, shift, hi, lo);
+    Shifted(v3, s + j + 3 * kBytes, shift, hi, lo);
+    Store(d + j, v0);
+    Store(d + j + kBytes, v1);
+    Store(d + j + 2 * kBytes, v2);
+    Store(d + j + 3 * kBytes, v3);
+  }
+  for (; n - j >= kBytes; j += kBytes) {
+    V v;
+    Shifted(v, s + j, shift, hi, lo);
+    Store(d + j, v);
+  }
+  Store(d + n - kBytes, last);
+}
+
+template <typename V>
+VH_INLINE bool Any(const V &v) {
+  Word lanes[sizeof(V) / kWordBytes];
+  std::memcpy(lanes, &v, sizeof lanes);
+  Word any = 0;
+  for (Word lane : lanes) any |= lane;
+  return any != 0;
+}
+
+// Whether a's bytes from bit `shift` (1..7) equal b's over n bytes,
+// n >= sizeof(V): reads a[0..n], b[0..n).
+template <typename V>
+VH_INLINE bool ShiftEqualBlocks(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  constexpr size_t kBytes = sizeof(V);
+  const Word hi = Spread(0xFFu << shift);
+  const Word lo = static_cast<Word>(~hi);
+  const size_t end = n - kBytes;  // where the last, possibly overlapping, block starts
+  size_t j = 0;
+  for (; end - j >= 4 * kBytes; j += 4 * kBytes) {
+    V x0, x1, x2, x3, y0, y1, y2, y3;
+    Shifted(x0, a + j, shift, hi, lo);
+    Shifted(x1, a + j + kBytes, shift, hi, lo);
+    Shifted(x2, a + j + 2 * kBytes, shift, hi, lo);
+    Shifted(x3, a + j + 3 * kBytes, shift, hi, lo);
+    Load(y0, b + j);
+    Load(y1, b + j + kBytes);
+    Load(y2, b + j + 2 * kBytes);
+    Load(y3, b + j + 3 * kBytes);
+    V diff = ((x0 ^ y0) | (x1 ^ y1)) | ((x2 ^ y2) | (x3 ^ y3));
+    if (Any(diff)) return false;
+  }
+  V x, y, diff;
+  Shifted(x, a + end, shift, hi, lo);
+  Load(y, b + end);
+  diff = x ^ y;
+  for (; j < end; j += kBytes) {
+    Shifted(x, a + j, shift, hi, lo);
+    Load(y, b + j);
+    diff |= x ^ y;
+  }
+  return !Any(diff);
+}
+
+void ShiftCopyBlocks16(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
+  ShiftCopyBlocks<Vector16>(d, s, shift, n);
+}
+bool ShiftEqualBlocks16(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  return ShiftEqualBlocks<Vector16>(a, shift, b, n);
+}
+
+// Wider kernels where the processor has them, chosen once when the library
+// loads. (Only where the platform keeps the stack aligned for them: MinGW
+// does not for 32-byte vectors.)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define VH_WIDE_KERNELS 1
+__attribute__((target("avx2"))) void ShiftCopyBlocks32(uint8_t *d, const uint8_t *s,
+                                                       unsigned shift, size_t n) {
+  ShiftCopyBlocks<Vector32>(d, s, shift, n);
+}
+__attribute__((target("avx2"))) bool ShiftEqualBlocks32(const uint8_t *a, unsigned shift,
+                                                        const uint8_t *b, size_t n) {
+  return ShiftEqualBlocks<Vector32>(a, shift, b, n);
+}
+__attribute__((target("avx512f,avx512bw"))) void ShiftCopyBlocks64(uint8_t *d, const uint8_t *s,
+                                                                   unsigned shift, size_t n) {
+  ShiftCopyBlocks<Vector64>(d, s, shift, n);
+}
+__attribute__((target("avx512f,avx512bw"))) bool ShiftEqualBlocks64(const uint8_t *a,
+                                                                    unsigned shift,
+                                                                    const uint8_t *b, size_t n) {
+  return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+}
+#endif
+
+struct Kernels {
+  void (*shiftCopy)(uint8_t *, const uint8_t *, unsigned, size_t);
+  bool (*shiftEqual)(const uint8_t *, unsigned, const uint8_t *, size_t);
+  size_t block;  // their vector width, and the least n they take
+};
+
+// The widest kernels this processor runs, up to `limit` bytes.
+Kernels ChooseKernels(size_t limit) {
+#if VH_WIDE_KERNELS
+  __builtin_cpu_init();
+  if (limit >= 64 && __builtin_cpu_supports("avx512bw")) {
+    return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64};
+  }
+  if (limit >= 32 && __builtin_cpu_supports("avx2")) {
+    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32};
+  }
+#endif
+  (void)limit;
+  return {ShiftCopyBlocks16, ShiftEqualBlocks16, 16};
+}
+
+Kernels gKernels = ChooseKernels(64);
 
 inline uint64_t LoadBigEndian64(const uint8_t *p) {
   uint64_t v;
@@ -127,19 +273,105 @@ inline void Advance(const uint8_t *&p, unsigned &b, uint64_t n) {
 }
 
 // d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n (shift 1..7);
-// reads s[0..n]. Each chunk is read in full before any of it is written, so
-// a destination that lies before its source in one block (d <= s) is
+// reads s[0..n]. A destination before its source in one block (d <= s) is
 // filled from the source as it was.
 void ShiftCopyBytes(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
-  const Word hi = Spread(0xFFu << shift);
-  size_t j = 0;
-  for (; n - j >= kChunkBytes; j += kChunkBytes) {
-    Word w[kChunkWords];
-    for (size_t k = 0; k < kChunkWords; ++k) w[k] = ShiftedWord(s + j + k * kWordBytes, shift, hi);
-    for (size_t k = 0; k < kChunkWords; ++k) StoreWord(d + j + k * kWordBytes, w[k]);
+  if (n >= gKernels.block) {
+    gKernels.shiftCopy(d, s, shift, n);
+  } else if (n >= 16) {
+    ShiftCopyBlocks<Vector16>(d, s, shift, n);
+  } else if (n >= kWordBytes) {
+    ShiftCopyBlocks<Word>(d, s, shift, n);
+  } else {
+    for (size_t j = 0; j < n; ++j) d[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
   }
-  for (; n - j >= kWordBytes; j += kWordBytes) StoreWord(d + j, ShiftedWord(s + j, shift, hi));
-  for (; j < n; ++j) d[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
+}
+
+// Whether a's bytes from bit `shift` (1..7) equal b's over n bytes: reads
+// a[0..n], b[0..n).
+bool ShiftEqualBytes(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  if (n >= gKernels.block) return gKernels.shiftEqual(a, shift, b, n);
+  if (n >= 16) return ShiftEqualBlocks<Vector16>(a, shift, b, n);
+  if (n >= kWordBytes) return ShiftEqualBlocks<Word>(a, shift, b, n);
+  for (size_t j = 0; j < n; ++j) {
+    if (static_cast<uint8_t>(a[j] << shift | a[j + 1] >> (8 - shift)) != b[j]) return false;
+  }
+  return true;
+}
+
+// Up to a byte: n bits (1..8) from bit b (0..7) of p, in the top n bits of
+// the result. Reads p[1] only when the bits reach into it.
+VH_INLINE unsigned ReadByteBits(const uint8_t *p, unsigned b, unsigned n) {
+  unsigned v = static_cast<unsigned>(p[0]) << 8;
+  if (b + n > 8) v |= p[1];
+  return ((v << b) >> 8) & (0xFF00u >> n) & 0xFFu;
+}
+
+// Writes the top n bits of x to bits b .. b + n - 1 (b + n <= 8) of p[0].
+VH_INLINE void WriteByteBits(uint8_t *p, unsigned b, unsigned n, unsigned x) {
+  unsigned mask = ((0xFF00u >> n) & 0xFFu) >> b;
+  p[0] = static_cast<uint8_t>((p[0] & ~mask) | ((x >> b) & mask));
+}
+
+// memmove, with short lengths done here: every load before any store.
+VH_INLINE void MoveBytes(uint8_t *d, const uint8_t *s, size_t n) {
+  if (n > 64) {
+    std::memmove(d, s, n);
+  } else if (n >= 32) {
+    Vector16 a, b, c, e;
+    Load(a, s);
+    Load(b, s + 16);
+    Load(c, s + n - 32);
+    Load(e, s + n - 16);
+    Store(d, a);
+    Store(d + 16, b);
+    Store(d + n - 32, c);
+    Store(d + n - 16, e);
+  } else if (n >= 16) {
+    Vector16 a, b;
+    Load(a, s);
+    Load(b, s + n - 16);
+    Store(d, a);
+    Store(d + n - 16, b);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    Load(a, s);
+    Load(b, s + n - 8);
+    Store(d, a);
+    Store(d + n - 8, b);
+  } else {
+    uint8_t bytes[8];
+    for (size_t j = 0; j < n; ++j) bytes[j] = s[j];
+    for (size_t j = 0; j < n; ++j) d[j] = bytes[j];
+  }
+}
+
+// memcmp(a, b, n) == 0, with short lengths done here.
+VH_INLINE bool EqualBytes(const uint8_t *a, const uint8_t *b, size_t n) {
+  if (n > 64) return std::memcmp(a, b, n) == 0;
+  if (n >= 16) {
+    Vector16 x, y, diff;
+    Load(x, a + n - 16);
+    Load(y, b + n - 16);
+    diff = x ^ y;
+    for (size_t j = 0; j + 16 < n; j += 16) {
+      Load(x, a + j);
+      Load(y, b + j);
+      diff |= x ^ y;
+    }
+    return !Any(diff);
+  }
+  if (n >= 8) {
+    uint64_t x0, y0, x1, y1;
+    Load(x0, a);
+    Load(y0, b);
+    Load(x1, a + n - 8);
+    Load(y1, b + n - 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  unsigned diff = 0;
+  for (size_t j = 0; j < n; ++j) diff |= static_cast<unsigned>(a[j] ^ b[j]);
+  return diff == 0;
 }
 
 // Copies count (>= 1) bits from (s, sb) to (d, db), chunk by chunk from the
@@ -152,7 +384,7 @@ void CopyForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_
   }
   if (db != 0) {
     unsigned n = 8 - db;
-    WriteBits(d, db, n, ReadBits(s, sb, n));
+    WriteByteBits(d, db, n, ReadByteBits(s, sb, n));
     Advance(s, sb, n);
     ++d;
     count -= n;
@@ -160,29 +392,24 @@ void CopyForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_
   auto bytes = static_cast<size_t>(count >> 3);
   auto rest = static_cast<unsigned>(count & 7);
   if (sb == 0) {
-    std::memmove(d, s, bytes);
+    MoveBytes(d, s, bytes);
   } else {
     ShiftCopyBytes(d, s, sb, bytes);
   }
-  if (rest != 0) WriteBits(d + bytes, 0, rest, ReadBits(s + bytes, sb, rest));
+  if (rest != 0) WriteByteBits(d + bytes, 0, rest, ReadByteBits(s + bytes, sb, rest));
 }
 
-// 128 bits, hi first: the opening bits of a pattern that repeats every
-// `period` bits.
+// The opening 128 bits of a pattern that repeats every `period` bits
+// (1..64), hi first, from the period's bits top-aligned in v.
 struct Pattern {
-  uint64_t hi = 0;
-  uint64_t lo = 0;
+  uint64_t hi;
+  uint64_t lo;
 
-  // From the period's bits, top-aligned in v (period 1..64).
   Pattern(uint64_t v, unsigned period) : hi(v) {
-    for (unsigned len = period; len < 128; len *= 2) {
-      if (len >= 64) {
-        lo |= hi >> (len - 64);
-      } else {
-        lo |= lo >> len | hi << (64 - len);
-        hi |= hi >> len;
-      }
-    }
+    for (unsigned len = period; len < 64; len *= 2) hi |= hi >> len;
+    // Bit 64 + i is bit (64 + i) mod period: past 64 - x, one period back.
+    unsigned x = 64 % period;
+    lo = x == 0 ? hi : hi << x | ((hi >> (period - x)) & ((uint64_t(1) << x) - 1));
   }
 
   // The 64 pattern bits from `phase` (0 .. period - 1) on.
@@ -208,14 +435,16 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
   uint64_t done = 0;  // bits written so far
   if (db != 0) {
     done = 8 - db;
-    WriteBits(d, db, static_cast<unsigned>(done), pattern.At(0));
+    WriteByteBits(d, db, static_cast<unsigned>(done), static_cast<unsigned>(pattern.At(0) >> 56));
     ++d;
   }
   auto bytes = static_cast<size_t>((count - done) >> 3);
   auto rest = static_cast<unsigned>((count - done) & 7);
   // Whole bytes repeat every g / gcd(g, 8) bytes.
   size_t period = g / GcdWith8(g);
-  size_t opening = (32 + period - 1) / period * period;
+  // Written from the register: all of it when short, else a whole number
+  // of periods to double from.
+  size_t opening = (256 + period - 1) / period * period;
   if (opening > bytes) opening = bytes;
   const auto step = static_cast<unsigned>(64 % g);
   auto phase = static_cast<unsigned>(done % g);
@@ -236,7 +465,7 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
   }
   if (rest != 0) {
     auto tailPhase = static_cast<unsigned>((done + 8 * static_cast<uint64_t>(bytes)) % g);
-    WriteBits(d + bytes, 0, rest, pattern.At(tailPhase));
+    WriteByteBits(d + bytes, 0, rest, static_cast<unsigned>(pattern.At(tailPhase) >> 56));
   }
 }
 
@@ -270,29 +499,12 @@ inline uintptr_t LastByte(const uint8_t *p, unsigned b, uint64_t count) {
   return reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>((b + count - 1) >> 3);
 }
 
-// a and b are equal over n bytes, where a's bytes start at bit `shift`
-// (1..7) of a: reads a[0..n], b[0..n).
-bool ShiftEqualBytes(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
-  const Word hi = Spread(0xFFu << shift);
-  size_t j = 0;
-  for (; n - j >= kChunkBytes; j += kChunkBytes) {
-    Word diff = 0;
-    for (size_t k = 0; k < kChunkWords; ++k) {
-      size_t at = j + k * kWordBytes;
-      diff |= ShiftedWord(a + at, shift, hi) ^ LoadWord(b + at);
-    }
-    if (diff != 0) return false;
-  }
-  for (; n - j >= kWordBytes; j += kWordBytes) {
-    if (ShiftedWord(a + j, shift, hi) != LoadWord(b + j)) return false;
-  }
-  for (; j < n; ++j) {
-    if (static_cast<uint8_t>(a[j] << shift | a[j + 1] >> (8 - shift)) != b[j]) return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+int LimitVectorWidth(int bytes) {
+  gKernels = ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes));
+  return static_cast<int>(gKernels.block);
+}
 
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
   if (count <= 0) return;
@@ -339,7 +551,7 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
   // Bring b to a byte boundary; a then starts at bit ab of its byte.
   if (bb != 0) {
     unsigned head = 8 - bb;
-    if (ReadBits(a, ab, head) != ReadBits(b, bb, head)) return false;
+    if (ReadByteBits(a, ab, head) != ReadByteBits(b, bb, head)) return false;
     Advance(a, ab, head);
     ++b;
     n -= head;
@@ -347,11 +559,11 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
   auto bytes = static_cast<size_t>(n >> 3);
   auto rest = static_cast<unsigned>(n & 7);
   if (ab == 0) {
-    if (std::memcmp(a, b, bytes) != 0) return false;
+    if (!EqualBytes(a, b, bytes)) return false;
   } else if (!ShiftEqualBytes(a, ab, b, bytes)) {
     return false;
   }
-  return rest == 0 || ReadBits(a + bytes, ab, rest) == ReadBits(b + bytes, 0, rest);
+  return rest == 0 || ReadByteBits(a + bytes, ab, rest) == ReadByteBits(b + bytes, 0, rest);
 }
 
 }  // namespace bits

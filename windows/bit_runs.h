@@ -22,4 +22,10 @@ bool CompareRunsWalk(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB,
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count);
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count);
 
+// Long runs at different in-byte positions go through vector kernels, the
+// widest the processor runs (16, 32 or 64 bytes). Tests narrow the choice
+// to reach every kernel: this picks the widest up to `bytes` and returns
+// its width.
+int LimitVectorWidth(int bytes);
+
 }  // namespace bits

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bit_run_cases.h"
 
@@ -36,7 +37,7 @@ uint64_t EnvNumber(const char *name, uint64_t otherwise) {
 }
 
 uint64_t TotalCases() {
-  uint64_t standard = kSanitized ? 150'000 : 1'000'000;
+  uint64_t standard = kSanitized ? 300'000 : 1'000'000;
   if (EnvNumber("VH_BIT_RUNS_LONG", 0) != 0) standard = 10'000'000;
   return EnvNumber("VH_BIT_RUNS_CASES", standard);
 }
@@ -180,18 +181,37 @@ Generated Generate(Rng &rng, Kind kind) {
   return out;
 }
 
-// Runs `share` of the run's cases of one kind; stops at the first failure.
+// The vector widths this processor offers the engine (16 always).
+std::vector<int> VectorWidths() {
+  std::vector<int> widths;
+  for (int limit : {16, 32, 64}) {
+    int width = bits::LimitVectorWidth(limit);
+    if (widths.empty() || widths.back() != width) widths.push_back(width);
+  }
+  return widths;
+}
+
+// Runs `share` of the run's cases of one kind, taking turns with every
+// vector width; stops at the first failure.
 void RunRandom(Kind kind, double share, uint64_t stream) {
   const uint64_t seed = RunSeed();
   const auto cases = static_cast<uint64_t>(static_cast<double>(TotalCases()) * share + 0.5);
-  std::printf("seed %llu (VH_BIT_RUNS_SEED), %llu cases\n", static_cast<unsigned long long>(seed),
+  const std::vector<int> widths = VectorWidths();
+  std::printf("seed %llu (VH_BIT_RUNS_SEED), %llu cases, vector widths", static_cast<unsigned long long>(seed),
               static_cast<unsigned long long>(cases));
+  for (int width : widths) std::printf(" %d", width);
+  std::printf("\n");
+  struct Restore {
+    ~Restore() { bits::LimitVectorWidth(64); }
+  } restore;
   for (uint64_t i = 0; i < cases; ++i) {
+    int width = bits::LimitVectorWidth(widths[i % widths.size()]);
     Rng rng(seed ^ (stream << 56) ^ (i * 0xD1B54A32D192ED03u));
     Generated g = Generate(rng, kind);
     std::string difference = bitcases::Check(g.c, g.a, g.b);
     if (!difference.empty()) {
-      FAIL() << "seed " << seed << " case " << i << ": " << bitcases::Describe(g.c, g.a, g.b)
+      FAIL() << "seed " << seed << " case " << i << " (vector width " << width
+             << "): " << bitcases::Describe(g.c, g.a, g.b)
              << "\n  " << difference;
     }
   }

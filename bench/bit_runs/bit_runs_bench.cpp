@@ -1,0 +1,276 @@
+// Throughput of the bit-run engine against memmove and memcmp of the same
+// byte count, and against the one-bit walk for runs of 1 to 64 bits, all
+// measured in the same run. After Google Benchmark's own table it prints a
+// summary: each target, the median figures and whether the target is met.
+//
+//   build/release/bench/bit_runs/bit_runs_bench
+//
+// Repetitions default to 5 (medians); Google Benchmark's own flags
+// (--benchmark_repetitions, --benchmark_filter, ...) still apply.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bit_runs.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Random(size_t size, uint32_t seed) {
+  Bytes bytes(size);
+  for (auto &b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// Slack after each run so that bit offsets and distances stay in the block.
+constexpr size_t kSlack = 1024 + 64;
+
+const size_t kSizes[] = {64, 4096, 1u << 20, 16u << 20};
+
+std::string SizeName(size_t bytes) {
+  if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + "MiB";
+  if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
+  return std::to_string(bytes) + "B";
+}
+
+// Median (or only) CPU time per iteration of each benchmark, by name: on a
+// shared machine it is steadier than wall time, and every benchmark here
+// runs on one thread.
+std::map<std::string, double> gTimes;
+
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (median || single) gTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void Throughput(benchmark::State &state, size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// --- baselines
+
+void Memmove(benchmark::State &state, size_t bytes) {
+  Bytes src = Random(bytes, 1), dst(bytes);
+  for (auto _ : state) {
+    std::memmove(dst.data(), src.data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Throughput(state, bytes);
+}
+
+void Memcmp(benchmark::State &state, size_t bytes) {
+  Bytes a = Random(bytes, 1), b = a;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    int r = std::memcmp(a.data(), b.data(), bytes);
+    benchmark::DoNotOptimize(r);
+  }
+  Throughput(state, bytes);
+}
+
+// --- the engine (and the walk)
+
+using CopyFn = void (*)(uint8_t *, int64_t, uint8_t *, int64_t, int64_t);
+using CompareFn = bool (*)(uint8_t *, int64_t, uint8_t *, int64_t, int64_t);
+
+// count bits from bit srcBit of one block to bit dstBit of another.
+void CopyBetween(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t dstBit,
+                 int64_t count) {
+  size_t bytes = static_cast<size_t>(count + 7) / 8;
+  Bytes src = Random(bytes + kSlack, 2), dst = Random(bytes + kSlack, 3);
+  for (auto _ : state) {
+    copy(src.data(), srcBit, dst.data(), dstBit, count);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  Throughput(state, bytes);
+}
+
+// count bits within one block, from bit srcBit to bit srcBit + g.
+void CopyWithin(benchmark::State &state, int64_t srcBit, int64_t g, int64_t count) {
+  size_t bytes = static_cast<size_t>(count + 7) / 8;
+  Bytes block = Random(bytes + kSlack, 4);
+  for (auto _ : state) {
+    bits::CopyRun(block.data(), srcBit, block.data(), srcBit + g, count);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+  Throughput(state, bytes);
+}
+
+// Equal runs at bitA of one block and bitB of another.
+void CompareEqual(benchmark::State &state, CompareFn compare, int64_t bitA, int64_t bitB,
+                  int64_t count) {
+  size_t bytes = static_cast<size_t>(count + 7) / 8;
+  Bytes a = Random(bytes + kSlack, 5), b = Random(bytes + kSlack, 6);
+  bits::CopyRunWalk(a.data(), bitA, b.data(), bitB, count);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    bool equal = compare(a.data(), bitA, b.data(), bitB, count);
+    benchmark::DoNotOptimize(equal);
+  }
+  if (!compare(a.data(), bitA, b.data(), bitB, count)) state.SkipWithError("runs differ");
+  Throughput(state, bytes);
+}
+
+// --- targets
+
+struct Target {
+  std::string name;      // engine benchmark
+  std::string baseline;  // baseline benchmark
+  double need;           // engine throughput / baseline throughput, at least
+  std::string group;
+};
+std::vector<Target> gTargets;
+
+template <typename Fn>
+void Add(const std::string &name, double minTime, Fn &&fn) {
+  benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn))
+      ->MinTime(minTime)
+      ->Unit(benchmark::kNanosecond);
+}
+
+void RegisterAll() {
+  for (size_t bytes : kSizes) {
+    const std::string size = SizeName(bytes);
+    const auto count = static_cast<int64_t>(bytes * 8);
+    const double minTime = 0.2;
+    const std::string memmove = "memmove/" + size, memcmp = "memcmp/" + size;
+    Add(memmove, minTime, [bytes](benchmark::State &s) { Memmove(s, bytes); });
+    Add(memcmp, minTime, [bytes](benchmark::State &s) { Memcmp(s, bytes); });
+
+    auto copy = [&](const std::string &name, int64_t from, int64_t to, double need,
+                    const char *group) {
+      Add(name, minTime,
+          [=](benchmark::State &s) { CopyBetween(s, bits::CopyRun, from, to, count); });
+      gTargets.push_back({name, memmove, need, group});
+    };
+    copy("copy_3to5/" + size, 3, 5, 0.5, "copy between blocks, bit 3 to bit 5");
+    copy("copy_3to3/" + size, 3, 3, 0.8, "copy between blocks, equal bit offsets");
+    copy("copy_0to0/" + size, 0, 0, 0.8, "copy between blocks, equal bit offsets");
+
+    // Destination 301 bits before the source in one block: the runs
+    // overlap from 64 bytes on.
+    Add("copy_before/" + size, minTime,
+        [=](benchmark::State &s) { CopyWithin(s, 301 + 3, -301, count); });
+    gTargets.push_back({"copy_before/" + size, memmove, 0.5,
+                        "copy in one block, destination first (g < 0)"});
+
+    for (int64_t g : {1, 7, 64, 1000}) {
+      std::string name = "copy_repeat_g" + std::to_string(g) + "/" + size;
+      Add(name, minTime, [=](benchmark::State &s) { CopyWithin(s, 3, g, count); });
+      gTargets.push_back({name, memmove, 0.25, "copy in one block, repeat (0 < g < count)"});
+    }
+
+    auto compare = [&](const std::string &name, int64_t a, int64_t b, double need,
+                       const char *group) {
+      Add(name, minTime,
+          [=](benchmark::State &s) { CompareEqual(s, bits::CompareRuns, a, b, count); });
+      gTargets.push_back({name, memcmp, need, group});
+    };
+    compare("compare_3and5/" + size, 3, 5, 0.5, "compare equal runs, bits 3 and 5");
+    compare("compare_0and0/" + size, 0, 0, 0.8, "compare equal runs, bits 0 and 0");
+  }
+
+  // Short runs: the engine against the walk, bit 3 to bit 5.
+  for (int64_t count = 1; count <= 64; ++count) {
+    const std::string n = std::to_string(count);
+    const double minTime = 0.02;
+    Add("short_copy_walk/" + n, minTime,
+        [=](benchmark::State &s) { CopyBetween(s, bits::CopyRunWalk, 3, 5, count); });
+    Add("short_copy/" + n, minTime,
+        [=](benchmark::State &s) { CopyBetween(s, bits::CopyRun, 3, 5, count); });
+    Add("short_compare_walk/" + n, minTime,
+        [=](benchmark::State &s) { CompareEqual(s, bits::CompareRunsWalk, 3, 5, count); });
+    Add("short_compare/" + n, minTime,
+        [=](benchmark::State &s) { CompareEqual(s, bits::CompareRuns, 3, 5, count); });
+    gTargets.push_back({"short_copy/" + n, "short_copy_walk/" + n, 1.0,
+                        "copy 1-64 bits, bit 3 to bit 5, against the walk"});
+    gTargets.push_back({"short_compare/" + n, "short_compare_walk/" + n, 1.0,
+                        "compare 1-64 bits, bits 3 and 5, against the walk"});
+  }
+}
+
+// The summary: one line per target measured, with its throughput and ratio.
+void Summarize() {
+  int measured = 0, missed = 0;
+  std::printf("\n%-22s %14s %14s %8s %6s  %s\n", "benchmark", "engine", "baseline", "ratio",
+              "need", "target");
+  std::string group;
+  for (const Target &t : gTargets) {
+    auto engine = gTimes.find(t.name), baseline = gTimes.find(t.baseline);
+    if (engine == gTimes.end() || baseline == gTimes.end()) continue;
+    if (t.group != group) {
+      group = t.group;
+      std::printf("-- %s (against %s)\n", group.c_str(),
+                  t.baseline.substr(0, t.baseline.find('/')).c_str());
+    }
+    ++measured;
+    double ratio = baseline->second / engine->second;
+    bool met = ratio >= t.need;
+    if (!met) ++missed;
+    bool shortRun = t.name.rfind("short_", 0) == 0;
+    char engineText[32], baselineText[32];
+    if (shortRun) {
+      std::snprintf(engineText, sizeof engineText, "%.2f ns", engine->second);
+      std::snprintf(baselineText, sizeof baselineText, "%.2f ns", baseline->second);
+    } else {
+      std::string size = t.name.substr(t.name.find('/') + 1);
+      double bytes = size.find("MiB") != std::string::npos   ? std::stod(size) * 1048576
+                     : size.find("KiB") != std::string::npos ? std::stod(size) * 1024
+                                                             : std::stod(size);
+      std::snprintf(engineText, sizeof engineText, "%.2f GB/s", bytes / engine->second);
+      std::snprintf(baselineText, sizeof baselineText, "%.2f GB/s", bytes / baseline->second);
+    }
+    std::printf("%-22s %14s %14s %8.2f %6.2f  %s\n", t.name.c_str(), engineText, baselineText,
+                ratio, t.need, met ? "met" : "MISSED");
+  }
+  std::printf("\n%d of %d targets met%s\n", measured - missed, measured,
+              missed ? "" : ": all targets met");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Medians of five unless the command line says otherwise.
+  std::vector<char *> args(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
+  }
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+  if (!repetitionsGiven) {
+    args.push_back(repetitions.data());
+    args.push_back(aggregatesOnly.data());
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RegisterAll();
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  Summarize();
+  return 0;
+}
