@@ -36,6 +36,7 @@ platform_of() {
     "Mach-O universal"*) echo "Mac Universal" ;;
     "Mach-O 64-bit"*"x86_64"*) echo "Mac x86-64" ;;
     "Mach-O 64-bit"*"arm64"*) echo "Mac arm64" ;;
+    "Mach-O"*"i386"*) echo "Mac Cocoa" ;;
     *) echo "" ;;
   esac
 }
