@@ -63,7 +63,10 @@ APPKIT_STANDIN_API int WindowDisplays(NativeWindow window);
 
 // Strings, held by the caller (one reference).
 APPKIT_STANDIN_API CFStringRef NewString(const std::u16string &units);
-APPKIT_STANDIN_API CFStringRef NewStringFromUTF8(const std::string &bytes);
+// The same from UTF-8 bytes, typed as the host stand-in's CFString maker
+// (Host::SetCFStringMaker) takes it, so a host that looks it up by name calls
+// it through its exact type.
+APPKIT_STANDIN_API const void *NewStringFromUTF8(const std::string &bytes);
 APPKIT_STANDIN_API std::string Name(CFStringRef text);  // "cf#3", "nil"
 APPKIT_STANDIN_API int LiveStrings();
 

@@ -349,7 +349,7 @@ CFStringRef NewString(const std::u16string &units) {
   return (__bridge CFStringRef)MakeString(units, false);
 }
 
-CFStringRef NewStringFromUTF8(const std::string &bytes) { return NewString(FromUTF8(bytes)); }
+const void *NewStringFromUTF8(const std::string &bytes) { return NewString(FromUTF8(bytes)); }
 
 std::string Name(CFStringRef text) {
   if (!text) return "nil";
