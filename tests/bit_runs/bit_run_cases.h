@@ -36,6 +36,21 @@ inline int64_t LastByte(int64_t byteOffset, int64_t bit, int64_t count) {
   return byteOffset + ((bit + (count > 0 ? count - 1 : 0)) >> 3);
 }
 
+// Moves runs up (both by the same amount, keeping their distance) so that
+// neither starts before its block's first byte, and returns the least size
+// of a block that holds them. byteB is null for a run alone in its block.
+inline size_t Fit(int64_t &byteA, int64_t bitA, int64_t *byteB, int64_t bitB, int64_t count) {
+  int64_t first = FirstByte(byteA, bitA);
+  if (byteB && FirstByte(*byteB, bitB) < first) first = FirstByte(*byteB, bitB);
+  if (first < 0) {
+    byteA -= first;
+    if (byteB) *byteB -= first;
+  }
+  int64_t last = LastByte(byteA, bitA, count);
+  if (byteB && LastByte(*byteB, bitB, count) > last) last = LastByte(*byteB, bitB, count);
+  return static_cast<size_t>(last + 1);
+}
+
 inline std::string Describe(const Case &c, const Bytes &a, const Bytes &b) {
   char text[256];
   std::snprintf(text, sizeof text,

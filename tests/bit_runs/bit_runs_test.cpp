@@ -98,20 +98,11 @@ Bytes Fill(Rng &rng, size_t size) {
   return bytes;
 }
 
-// Moves both runs up so that neither starts before its block (the
-// distance between runs in one block is kept), and returns the size the
-// block needs, with some slack after.
+// The size a block needs for its runs, with some slack after them.
 size_t FitBlock(Rng &rng, int64_t &byteA, int64_t bitA, int64_t *byteB, int64_t bitB,
                 int64_t count) {
-  int64_t first = bitcases::FirstByte(byteA, bitA);
-  if (byteB) first = std::min(first, bitcases::FirstByte(*byteB, bitB));
-  if (first < 0) {
-    byteA -= first;
-    if (byteB) *byteB -= first;
-  }
-  int64_t last = bitcases::LastByte(byteA, bitA, count);
-  if (byteB) last = std::max(last, bitcases::LastByte(*byteB, bitB, count));
-  return static_cast<size_t>(last + 1 + (rng.Percent(50) ? 0 : rng.Range(1, 9)));
+  size_t size = bitcases::Fit(byteA, bitA, byteB, bitB, count);
+  return size + (rng.Percent(50) ? 0 : static_cast<size_t>(rng.Range(1, 9)));
 }
 
 enum class Kind { kCopyBetween, kCopyWithin, kCompare };
