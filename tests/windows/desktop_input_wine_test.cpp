@@ -65,9 +65,28 @@ class FrontWindow {
   HWND window_ = nullptr;
 };
 
+// A host application always has its desktop. Under Wine a process gets it
+// (the desktop window, the screen's size) only once it asks for the desktop
+// window; until then the pointer is held at (0, 0) however it is moved. So
+// ask for it, once, and wait until the pointer can be moved.
+bool DesktopIsReady() {
+  static const bool ready = [] {
+    GetDesktopWindow();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      SetCursorPos(17, 23);
+      POINT p = CursorPosition();
+      if (p.x == 17 && p.y == 23) return true;
+      Sleep(50);
+    }
+    return false;
+  }();
+  return ready;
+}
+
 class DesktopInput : public Brimtool3 {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(DesktopIsReady()) << "the pointer could not be moved within 10 s";
     Brimtool3::SetUp();
     Start();
   }
