@@ -14,8 +14,11 @@ std::string RunHost(const std::string &input, int *status) {
   int fd = mkstemp(path);
   if (fd < 0) return "";
   std::ofstream(path) << input;
-  std::string command = std::string("'") + XOJO_HOST_PATH + "' -i '" + BRIMTOOL5_PATH + "' < " +
-                        path + " 2>&1";
+  // The host loads GCC's Objective-C runtime with the plugin; in a sanitizer
+  // build its leak checker is told what that runtime keeps for good.
+  std::string command = std::string("LSAN_OPTIONS=\"${LSAN_OPTIONS:-suppressions=") +
+                        LSAN_SUPPRESSIONS + "}\" '" + XOJO_HOST_PATH + "' -i '" + BRIMTOOL5_PATH +
+                        "' < " + path + " 2>&1";
   std::string out;
   if (FILE *pipe = popen(command.c_str(), "r")) {
     char buffer[512];
