@@ -67,7 +67,7 @@ TEST_F(LinuxPlugin, SecondStartKeepsRegistrationEntryButAsksForBuilderAgain) {
   EXPECT_EQ(host().Function(kGUID, kGenerateGUID), firstGuid);
 }
 
-TEST_F(LinuxPlugin, SecondStartUsesTheBuilderTheSecondHostGives) {
+TEST_F(LinuxPlugin, EachStartKeepsTheBuilderItsHostGives) {
   host().KnowOnly({"RegisterPluginVersion", "PluginRegisterModule"});
   Start();
   auto generate = Method<GenerateGUIDFn>(kGUID, kGenerateGUID);
@@ -79,6 +79,11 @@ TEST_F(LinuxPlugin, SecondStartUsesTheBuilderTheSecondHostGives) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(host().Bytes(text).size(), 36u);
   host().Release(text);
+
+  // A later host without the entry replaces it too.
+  host().Forget("REALBuildString");
+  Start();
+  EXPECT_EQ(generate(1), nullptr);
 }
 
 TEST_F(LinuxPlugin, WithoutRegistrationEntryNothingIsRegisteredAndEachRegistrationAsksAgain) {
