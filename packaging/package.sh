@@ -53,13 +53,13 @@ test_build_reason() {
     *) echo "a test build ($name built for $platform)"; return ;;
   esac
   # A library that needs a stand-in was linked for tests.
-  if [[ "$platform" == Linux* ]] && readelf -d "$lib" 2>/dev/null | grep NEEDED | grep -qi standin; then
+  local needs=""
+  case "$platform" in
+    Linux*) needs=$(readelf -d "$lib" 2>/dev/null | grep NEEDED || true) ;;
+    Windows*) needs=$(objdump -p "$lib" 2>/dev/null | grep "DLL Name" || true) ;;
+  esac
+  if grep -qi standin <<<"$needs"; then
     echo "linked against a stand-in"
-    return
-  fi
-  if [[ "$platform" == Windows* ]] && objdump -p "$lib" 2>/dev/null | grep "DLL Name" | grep -qi standin; then
-    echo "linked against a stand-in"
-    return
   fi
 }
 
@@ -106,7 +106,7 @@ fi
 # Help, from the records of the native builds (test builds are fine to read).
 natives=()
 for name in VHBrimtool3 VHBrimtoolLinux VHBrimtool5; do
-  [ -f "$build_root/native/plugins/$name.so" ] && natives+=("$build_root/native/plugins/$name.so")
+  if [ -f "$build_root/native/plugins/$name.so" ]; then natives+=("$build_root/native/plugins/$name.so"); fi
 done
 "$build_root/native/packaging/vh-help" --out "$help" --package "$resources" "${natives[@]}"
 

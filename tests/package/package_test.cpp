@@ -231,6 +231,40 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The package step takes shipped libraries only: from a build tree holding the
+// native test builds (linked against the user32 and AppKit stand-ins), a
+// stand-in build renamed as the Linux plugin and one real DLL, only the DLL
+// is packaged.
+TEST(PackageStep, LeavesOutTestBuilds) {
+  char tmpl[] = "/tmp/vh-builds-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  std::string native = kRoot + "/build/native";
+  fs::create_directories(root + "/native/plugins");
+  fs::create_directories(root + "/native/packaging");
+  fs::create_directories(root + "/arm64/plugins");
+  fs::create_directories(root + "/win64/plugins");
+  fs::copy_file(native + "/plugins/VHBrimtool3.so", root + "/native/plugins/VHBrimtool3.so");
+  fs::copy_file(native + "/plugins/VHBrimtool3.so", root + "/arm64/plugins/VHBrimtoolLinux.so");
+  fs::copy_file(kRoot + "/build/win64/plugins/VHBrimtool3.dll", root + "/win64/plugins/VHBrimtool3.dll");
+  fs::create_symlink(native + "/packaging/vh-help", root + "/native/packaging/vh-help");
+
+  Outcome r = RunProgram({kRoot + "/packaging/package.sh", root, root + "/dist"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("leaving out " + root + "/native/plugins/VHBrimtool3.so: a test build"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("leaving out " + root + "/arm64/plugins/VHBrimtoolLinux.so: linked "
+                       "against a stand-in"),
+            std::string::npos) << r.out;
+  std::set<std::string> libraries;
+  for (const auto &f : FilesUnder(root + "/dist/folder/VHBrimtool.xojo_plugin")) {
+    if (f.rfind("VHBrimtool/Build Resources/", 0) == 0) libraries.insert(f);
+  }
+  EXPECT_EQ(libraries,
+            std::set<std::string>{"VHBrimtool/Build Resources/Windows x86-64/VHBrimtool3.dll"});
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
 // --- Help -----------------------------------------------------------------------
 
 std::string Unescape(std::string text) {
