@@ -251,17 +251,20 @@ inline void WriteBits(uint8_t *p, unsigned b, unsigned n, uint64_t v) {
   unsigned bytes = (b + n + 7) >> 3;  // 1..9
   uint64_t hv = v >> b;
   uint64_t hm = m >> b;
-  unsigned head = bytes < 8 ? bytes : 8;
-  for (unsigned i = 0; i < head; ++i) {
+  if (bytes >= 8) {
+    StoreBigEndian64(p, (LoadBigEndian64(p) & ~hm) | hv);
+    if (bytes == 9) {
+      auto mask = static_cast<uint8_t>(m << (8 - b));
+      auto value = static_cast<uint8_t>(v << (8 - b));
+      p[8] = static_cast<uint8_t>((p[8] & ~mask) | value);
+    }
+    return;
+  }
+  for (unsigned i = 0; i < bytes; ++i) {
     unsigned shift = 56 - 8 * i;
     auto mask = static_cast<uint8_t>(hm >> shift);
     auto value = static_cast<uint8_t>(hv >> shift);
-    p[i] = mask == 0xFF ? value : static_cast<uint8_t>((p[i] & ~mask) | value);
-  }
-  if (bytes == 9) {
-    auto mask = static_cast<uint8_t>(m << (8 - b));
-    auto value = static_cast<uint8_t>(v << (8 - b));
-    p[8] = static_cast<uint8_t>((p[8] & ~mask) | value);
+    p[i] = static_cast<uint8_t>((p[i] & ~mask) | value);
   }
 }
 
@@ -441,13 +444,13 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
   auto bytes = static_cast<size_t>((count - done) >> 3);
   auto rest = static_cast<unsigned>((count - done) & 7);
   // Whole bytes repeat every g / gcd(g, 8) bytes.
-  size_t period = g / GcdWith8(g);
+  const unsigned period = g / GcdWith8(g);
   // Written from the register: all of it when short, else a whole number
   // of periods to double from.
-  size_t opening = (256 + period - 1) / period * period;
+  size_t opening = (256u + period - 1) / period * period;
   if (opening > bytes) opening = bytes;
-  const auto step = static_cast<unsigned>(64 % g);
-  auto phase = static_cast<unsigned>(done % g);
+  const unsigned step = 64u % g;
+  auto phase = static_cast<unsigned>(done) % g;
   size_t j = 0;
   for (; opening - j >= 8; j += 8) {
     StoreBigEndian64(d + j, pattern.At(phase));
@@ -456,7 +459,7 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
   }
   if (j < opening) {
     uint64_t v = pattern.At(phase);
-    for (; j < opening; ++j, v <<= 8) d[j] = static_cast<uint8_t>(v >> 56);
+    for (size_t k = j; k < opening; ++k, v <<= 8) d[k] = static_cast<uint8_t>(v >> 56);
   }
   for (size_t filled = opening; filled < bytes;) {
     size_t n = filled < bytes - filled ? filled : bytes - filled;
@@ -464,7 +467,8 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
     filled += n;
   }
   if (rest != 0) {
-    auto tailPhase = static_cast<unsigned>((done + 8 * static_cast<uint64_t>(bytes)) % g);
+    // The phase at byte `bytes`, from the one at byte j.
+    auto tailPhase = static_cast<unsigned>((phase + 8 * static_cast<uint64_t>(bytes - j)) % g);
     WriteByteBits(d + bytes, 0, rest, static_cast<unsigned>(pattern.At(tailPhase) >> 56));
   }
 }
@@ -489,8 +493,10 @@ void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t g, 
 
 // True when a run needs the walk: it touches a negative bit position, its
 // last bit index would overflow, or it is too long to address here.
+// count > 0.
 inline bool NeedsWalk(int64_t bitA, int64_t bitB, int64_t count) {
-  return bitA < 0 || bitB < 0 || bitA > INT64_MAX - count || bitB > INT64_MAX - count ||
+  const auto limit = static_cast<uint64_t>(INT64_MAX - count);  // negatives land above it
+  return static_cast<uint64_t>(bitA) > limit || static_cast<uint64_t>(bitB) > limit ||
          (static_cast<uint64_t>(count) >> 3) > (SIZE_MAX >> 1);
 }
 
@@ -507,6 +513,14 @@ int LimitVectorWidth(int bytes) {
 }
 
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
+  if (count == 1) {
+    // One bit, negative positions included: a single walk step.
+    uint8_t *target = Offset(dstBase, ByteIndex(dstBit));
+    uint8_t mask = Mask(dstBit);
+    bool set = (*Offset(srcBase, ByteIndex(srcBit)) & Mask(srcBit)) != 0;
+    *target = static_cast<uint8_t>(set ? *target | mask : *target & ~mask);
+    return;
+  }
   if (count <= 0) return;
   if (NeedsWalk(srcBit, dstBit, count)) {
     CopyRunWalk(srcBase, srcBit, dstBase, dstBit, count);
@@ -520,6 +534,19 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 
   auto sFirst = reinterpret_cast<uintptr_t>(s);
   auto dFirst = reinterpret_cast<uintptr_t>(d);
+  if (n <= 8 && dFirst - sFirst + 1 > 2) {
+    // At most a byte, two bytes or more apart: read, then write one or two
+    // bytes.
+    auto k = static_cast<unsigned>(n);
+    unsigned x = ReadByteBits(s, sb, k);
+    if (db + k <= 8) {
+      WriteByteBits(d, db, k, x);
+    } else {
+      WriteByteBits(d, db, 8 - db, x);
+      WriteByteBits(d + 1, 0, k - (8 - db), x << (8 - db));
+    }
+    return;
+  }
   if (sFirst <= LastByte(d, db, n) && dFirst <= LastByte(s, sb, n)) {
     // The runs share bytes: the same block. g is the distance in bits from
     // the source's first bit to the destination's.
@@ -536,6 +563,10 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 }
 
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
+  if (count == 1) {
+    return ((*Offset(baseA, ByteIndex(bitA)) & Mask(bitA)) != 0) ==
+           ((*Offset(baseB, ByteIndex(bitB)) & Mask(bitB)) != 0);
+  }
   if (count <= 0) return true;
   if (NeedsWalk(bitA, bitB, count)) return CompareRunsWalk(baseA, bitA, baseB, bitB, count);
   const uint8_t *a = Offset(baseA, bitA >> 3);
@@ -544,6 +575,10 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
   auto bb = static_cast<unsigned>(bitB & 7);
   auto n = static_cast<uint64_t>(count);
 
+  if (n <= 8) {
+    auto k = static_cast<unsigned>(n);
+    return ReadByteBits(a, ab, k) == ReadByteBits(b, bb, k);
+  }
   if (n <= 64) {
     auto k = static_cast<unsigned>(n);
     return ReadBits(a, ab, k) == ReadBits(b, bb, k);

@@ -205,48 +205,57 @@ void RegisterAll() {
     Add("short_compare/" + n, minTime,
         [=](benchmark::State &s) { CompareEqual(s, bits::CompareRuns, 3, 5, count); });
     gTargets.push_back({"short_copy/" + n, "short_copy_walk/" + n, 1.0,
-                        "copy 1-64 bits, bit 3 to bit 5, against the walk"});
+                        "copy 1-64 bits, bit 3 to bit 5"});
     gTargets.push_back({"short_compare/" + n, "short_compare_walk/" + n, 1.0,
-                        "compare 1-64 bits, bits 3 and 5, against the walk"});
+                        "compare 1-64 bits, bits 3 and 5"});
   }
 }
 
-// The summary: one line per target measured, with its throughput and ratio.
+// The summary, target by target: each size with its throughput, the
+// baseline's and the ratio; the short runs as one line per count.
 void Summarize() {
   int measured = 0, missed = 0;
-  std::printf("\n%-22s %14s %14s %8s %6s  %s\n", "benchmark", "engine", "baseline", "ratio",
-              "need", "target");
-  std::string group;
+  std::vector<std::string> groups;
   for (const Target &t : gTargets) {
-    auto engine = gTimes.find(t.name), baseline = gTimes.find(t.baseline);
-    if (engine == gTimes.end() || baseline == gTimes.end()) continue;
-    if (t.group != group) {
-      group = t.group;
-      std::printf("-- %s (against %s)\n", group.c_str(),
-                  t.baseline.substr(0, t.baseline.find('/')).c_str());
-    }
-    ++measured;
-    double ratio = baseline->second / engine->second;
-    bool met = ratio >= t.need;
-    if (!met) ++missed;
-    bool shortRun = t.name.rfind("short_", 0) == 0;
-    char engineText[32], baselineText[32];
-    if (shortRun) {
-      std::snprintf(engineText, sizeof engineText, "%.2f ns", engine->second);
-      std::snprintf(baselineText, sizeof baselineText, "%.2f ns", baseline->second);
-    } else {
-      std::string size = t.name.substr(t.name.find('/') + 1);
-      double bytes = size.find("MiB") != std::string::npos   ? std::stod(size) * 1048576
-                     : size.find("KiB") != std::string::npos ? std::stod(size) * 1024
-                                                             : std::stod(size);
-      std::snprintf(engineText, sizeof engineText, "%.2f GB/s", bytes / engine->second);
-      std::snprintf(baselineText, sizeof baselineText, "%.2f GB/s", bytes / baseline->second);
-    }
-    std::printf("%-22s %14s %14s %8.2f %6.2f  %s\n", t.name.c_str(), engineText, baselineText,
-                ratio, t.need, met ? "met" : "MISSED");
+    bool seen = false;
+    for (const std::string &g : groups) seen = seen || g == t.group;
+    if (!seen) groups.push_back(t.group);
   }
-  std::printf("\n%d of %d targets met%s\n", measured - missed, measured,
-              missed ? "" : ": all targets met");
+  std::printf("\nSummary (median CPU time per call; ratio = baseline time / engine time)\n");
+  for (const std::string &group : groups) {
+    bool header = false;
+    for (const Target &t : gTargets) {
+      if (t.group != group) continue;
+      auto engine = gTimes.find(t.name), baseline = gTimes.find(t.baseline);
+      if (engine == gTimes.end() || baseline == gTimes.end()) continue;
+      if (!header) {
+        std::printf("\n-- %s: at least %.2f x %s\n", group.c_str(), t.need,
+                    t.baseline.substr(0, t.baseline.find('/')).c_str());
+        std::printf("%-24s %14s %14s %8s  %s\n", "benchmark", "engine", "baseline", "ratio",
+                    "target");
+        header = true;
+      }
+      ++measured;
+      double ratio = baseline->second / engine->second;
+      bool met = ratio >= t.need;
+      if (!met) ++missed;
+      char engineText[32], baselineText[32];
+      if (t.name.rfind("short_", 0) == 0) {
+        std::snprintf(engineText, sizeof engineText, "%.2f ns", engine->second);
+        std::snprintf(baselineText, sizeof baselineText, "%.2f ns", baseline->second);
+      } else {
+        std::string size = t.name.substr(t.name.find('/') + 1);
+        double bytes = std::stod(size) * (size.find("MiB") != std::string::npos   ? 1048576.0
+                                          : size.find("KiB") != std::string::npos ? 1024.0
+                                                                                  : 1.0);
+        std::snprintf(engineText, sizeof engineText, "%.2f GB/s", bytes / engine->second);
+        std::snprintf(baselineText, sizeof baselineText, "%.2f GB/s", bytes / baseline->second);
+      }
+      std::printf("%-24s %14s %14s %8.2f  %s\n", t.name.c_str(), engineText, baselineText, ratio,
+                  met ? "met" : "MISSED");
+    }
+  }
+  std::printf("\n%d of %d targets met\n", measured - missed, measured);
 }
 
 }  // namespace

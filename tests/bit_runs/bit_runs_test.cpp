@@ -196,7 +196,7 @@ void RunRandom(Kind kind, double share, uint64_t stream) {
     ~Restore() { bits::LimitVectorWidth(64); }
   } restore;
   for (uint64_t i = 0; i < cases; ++i) {
-    int width = bits::LimitVectorWidth(widths[i % widths.size()]);
+    int width = bits::LimitVectorWidth(widths[static_cast<size_t>(i % widths.size())]);
     Rng rng(seed ^ (stream << 56) ^ (i * 0xD1B54A32D192ED03u));
     Generated g = Generate(rng, kind);
     std::string difference = bitcases::Check(g.c, g.a, g.b);
