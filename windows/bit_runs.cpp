@@ -318,8 +318,14 @@ VH_INLINE void WriteByteBits(uint8_t *p, unsigned b, unsigned n, unsigned x) {
 
 // memmove, with short lengths done here: every load before any store.
 VH_INLINE void MoveBytes(uint8_t *d, const uint8_t *s, size_t n) {
-  if (n > 64) {
+  if (n > 128) {
     std::memmove(d, s, n);
+  } else if (n > 64) {
+    Vector16 v[8];
+    for (size_t k = 0; k < 4; ++k) Load(v[k], s + 16 * k);
+    for (size_t k = 0; k < 4; ++k) Load(v[4 + k], s + n - 64 + 16 * k);
+    for (size_t k = 0; k < 4; ++k) Store(d + 16 * k, v[k]);
+    for (size_t k = 0; k < 4; ++k) Store(d + n - 64 + 16 * k, v[4 + k]);
   } else if (n >= 32) {
     Vector16 a, b, c, e;
     Load(a, s);
@@ -383,6 +389,18 @@ VH_INLINE bool EqualBytes(const uint8_t *a, const uint8_t *b, size_t n) {
 void CopyForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t count) {
   if (count <= 64) {
     WriteBits(d, db, static_cast<unsigned>(count), ReadBits(s, sb, static_cast<unsigned>(count)));
+    return;
+  }
+  if (sb == db) {
+    // Same position in the byte: move every byte the run touches, then put
+    // back the bits of the first and last byte that lie outside it.
+    size_t last = static_cast<size_t>((db + count - 1) >> 3);
+    auto firstMask = static_cast<uint8_t>(0xFFu >> db);
+    auto lastMask = static_cast<uint8_t>(0xFF00u >> (((db + count - 1) & 7) + 1));
+    uint8_t first = d[0], end = d[last];
+    MoveBytes(d, s, last + 1);
+    if (firstMask != 0xFF) d[0] = static_cast<uint8_t>((first & ~firstMask) | (d[0] & firstMask));
+    if (lastMask != 0xFF) d[last] = static_cast<uint8_t>((end & ~lastMask) | (d[last] & lastMask));
     return;
   }
   if (db != 0) {

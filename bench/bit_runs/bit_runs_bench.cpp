@@ -22,17 +22,28 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Random(size_t size, uint32_t seed) {
-  Bytes bytes(size);
-  for (auto &b : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
-
 // Slack after each run so that bit offsets and distances stay in the block.
 constexpr size_t kSlack = 1024 + 64;
+
+// Two blocks of random bytes laid out the same way for every benchmark,
+// baselines included: each 64-byte aligned, the second 2 KiB plus a cache
+// line past the end of the first, so that no distance between them is a
+// multiple of 4 KiB (which would make loads wait on unrelated stores).
+struct Blocks {
+  explicit Blocks(size_t bytes) : storage(2 * (bytes + kSlack) + 8192) {
+    uint32_t seed = 1;
+    for (auto &byte : storage) {
+      seed = seed * 1664525u + 1013904223u;
+      byte = static_cast<uint8_t>(seed >> 24);
+    }
+    auto base = (reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63);
+    a = reinterpret_cast<uint8_t *>(base);
+    b = a + ((bytes + kSlack + 63) & ~size_t(63)) + 2048 + 64;
+  }
+  Bytes storage;
+  uint8_t *a;
+  uint8_t *b;
+};
 
 const size_t kSizes[] = {64, 4096, 1u << 20, 16u << 20};
 
@@ -67,21 +78,22 @@ void Throughput(benchmark::State &state, size_t bytes) {
 // --- baselines
 
 void Memmove(benchmark::State &state, size_t bytes) {
-  Bytes src = Random(bytes, 1), dst(bytes);
+  Blocks blocks(bytes);
   for (auto _ : state) {
-    std::memmove(dst.data(), src.data(), bytes);
-    benchmark::DoNotOptimize(dst.data());
+    std::memmove(blocks.b, blocks.a, bytes);
+    benchmark::DoNotOptimize(blocks.b);
     benchmark::ClobberMemory();
   }
   Throughput(state, bytes);
 }
 
 void Memcmp(benchmark::State &state, size_t bytes) {
-  Bytes a = Random(bytes, 1), b = a;
+  Blocks blocks(bytes);
+  std::memcpy(blocks.b, blocks.a, bytes);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(a.data());
-    benchmark::DoNotOptimize(b.data());
-    int r = std::memcmp(a.data(), b.data(), bytes);
+    benchmark::DoNotOptimize(blocks.a);
+    benchmark::DoNotOptimize(blocks.b);
+    int r = std::memcmp(blocks.a, blocks.b, bytes);
     benchmark::DoNotOptimize(r);
   }
   Throughput(state, bytes);
@@ -96,10 +108,10 @@ using CompareFn = bool (*)(uint8_t *, int64_t, uint8_t *, int64_t, int64_t);
 void CopyBetween(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t dstBit,
                  int64_t count) {
   size_t bytes = static_cast<size_t>(count + 7) / 8;
-  Bytes src = Random(bytes + kSlack, 2), dst = Random(bytes + kSlack, 3);
+  Blocks blocks(bytes);
   for (auto _ : state) {
-    copy(src.data(), srcBit, dst.data(), dstBit, count);
-    benchmark::DoNotOptimize(dst.data());
+    copy(blocks.a, srcBit, blocks.b, dstBit, count);
+    benchmark::DoNotOptimize(blocks.b);
     benchmark::ClobberMemory();
   }
   Throughput(state, bytes);
@@ -108,10 +120,10 @@ void CopyBetween(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t d
 // count bits within one block, from bit srcBit to bit srcBit + g.
 void CopyWithin(benchmark::State &state, int64_t srcBit, int64_t g, int64_t count) {
   size_t bytes = static_cast<size_t>(count + 7) / 8;
-  Bytes block = Random(bytes + kSlack, 4);
+  Blocks blocks(bytes);
   for (auto _ : state) {
-    bits::CopyRun(block.data(), srcBit, block.data(), srcBit + g, count);
-    benchmark::DoNotOptimize(block.data());
+    bits::CopyRun(blocks.a, srcBit, blocks.a, srcBit + g, count);
+    benchmark::DoNotOptimize(blocks.a);
     benchmark::ClobberMemory();
   }
   Throughput(state, bytes);
@@ -121,15 +133,15 @@ void CopyWithin(benchmark::State &state, int64_t srcBit, int64_t g, int64_t coun
 void CompareEqual(benchmark::State &state, CompareFn compare, int64_t bitA, int64_t bitB,
                   int64_t count) {
   size_t bytes = static_cast<size_t>(count + 7) / 8;
-  Bytes a = Random(bytes + kSlack, 5), b = Random(bytes + kSlack, 6);
-  bits::CopyRunWalk(a.data(), bitA, b.data(), bitB, count);
+  Blocks blocks(bytes);
+  bits::CopyRunWalk(blocks.a, bitA, blocks.b, bitB, count);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(a.data());
-    benchmark::DoNotOptimize(b.data());
-    bool equal = compare(a.data(), bitA, b.data(), bitB, count);
+    benchmark::DoNotOptimize(blocks.a);
+    benchmark::DoNotOptimize(blocks.b);
+    bool equal = compare(blocks.a, bitA, blocks.b, bitB, count);
     benchmark::DoNotOptimize(equal);
   }
-  if (!compare(a.data(), bitA, b.data(), bitB, count)) state.SkipWithError("runs differ");
+  if (!compare(blocks.a, bitA, blocks.b, bitB, count)) state.SkipWithError("runs differ");
   Throughput(state, bytes);
 }
 
