@@ -531,12 +531,12 @@ int LimitVectorWidth(int bytes) {
 }
 
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
-  if (count == 1) {
-    // One bit, negative positions included: a single walk step.
-    uint8_t *target = Offset(dstBase, ByteIndex(dstBit));
-    uint8_t mask = Mask(dstBit);
-    bool set = (*Offset(srcBase, ByteIndex(srcBit)) & Mask(srcBit)) != 0;
-    *target = static_cast<uint8_t>(set ? *target | mask : *target & ~mask);
+  if (count == 1 && (srcBit | dstBit) >= 0) {
+    // One bit: the source byte shifted to put it on top, moved into place.
+    unsigned dp = static_cast<unsigned>(dstBit & 7);
+    unsigned bit = (static_cast<unsigned>(*Offset(srcBase, srcBit >> 3)) << (srcBit & 7)) & 0x80u;
+    uint8_t *target = Offset(dstBase, dstBit >> 3);
+    *target = static_cast<uint8_t>((*target & ~(0x80u >> dp)) | (bit >> dp));
     return;
   }
   if (count <= 0) return;
@@ -581,9 +581,10 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 }
 
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
-  if (count == 1) {
-    return ((*Offset(baseA, ByteIndex(bitA)) & Mask(bitA)) != 0) ==
-           ((*Offset(baseB, ByteIndex(bitB)) & Mask(bitB)) != 0);
+  if (count == 1 && (bitA | bitB) >= 0) {
+    unsigned a = static_cast<unsigned>(*Offset(baseA, bitA >> 3)) << (bitA & 7);
+    unsigned b = static_cast<unsigned>(*Offset(baseB, bitB >> 3)) << (bitB & 7);
+    return ((a ^ b) & 0x80u) == 0;
   }
   if (count <= 0) return true;
   if (NeedsWalk(bitA, bitB, count)) return CompareRunsWalk(baseA, bitA, baseB, bitB, count);
