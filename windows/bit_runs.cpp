@@ -18,12 +18,13 @@
 //
 // Runs that touch a negative bit position (where the numbering gives empty
 // masks), and runs too long to address, take the walk itself.
+#include "bit_runs.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstring>
 
 #include "bit_numbering.h"
-#include "bit_runs.h"
 
 namespace bits {
 namespace {
@@ -163,8 +164,8 @@ bool ShiftEqualBlocks16(const uint8_t *a, unsigned shift, const uint8_t *b, size
 // does not for 32-byte vectors.)
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
 #define VH_WIDE_KERNELS 1
-__attribute__((target("avx2"))) void ShiftCopyBlocks32(uint8_t *d, const uint8_t *s,
-                                                       unsigned shift, size_t n) {
+__attribute__((target("avx2"))) void ShiftCopyBlocks32(uint8_t *d, const uint8_t *s, unsigned shift,
+                                                       size_t n) {
   ShiftCopyBlocks<Vector32>(d, s, shift, n);
 }
 __attribute__((target("avx2"))) bool ShiftEqualBlocks32(const uint8_t *a, unsigned shift,
@@ -286,7 +287,8 @@ void ShiftCopyBytes(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
   } else if (n >= kWordBytes) {
     ShiftCopyBlocks<Word>(d, s, shift, n);
   } else {
-    for (size_t j = 0; j < n; ++j) d[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
+    for (size_t j = 0; j < n; ++j)
+      d[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
   }
 }
 

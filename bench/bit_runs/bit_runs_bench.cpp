@@ -185,8 +185,8 @@ void RegisterAll() {
     // overlap from 64 bytes on.
     Add("copy_before/" + size, minTime,
         [=](benchmark::State &s) { CopyWithin(s, 301 + 3, -301, count); });
-    gTargets.push_back({"copy_before/" + size, memmove, 0.5,
-                        "copy in one block, destination first (g < 0)"});
+    gTargets.push_back(
+        {"copy_before/" + size, memmove, 0.5, "copy in one block, destination first (g < 0)"});
 
     for (int64_t g : {1, 7, 64, 1000}) {
       std::string name = "copy_repeat_g" + std::to_string(g) + "/" + size;
@@ -216,10 +216,10 @@ void RegisterAll() {
         [=](benchmark::State &s) { CompareEqual(s, bits::CompareRunsWalk, 3, 5, count); });
     Add("short_compare/" + n, minTime,
         [=](benchmark::State &s) { CompareEqual(s, bits::CompareRuns, 3, 5, count); });
-    gTargets.push_back({"short_copy/" + n, "short_copy_walk/" + n, 1.0,
-                        "copy 1-64 bits, bit 3 to bit 5"});
-    gTargets.push_back({"short_compare/" + n, "short_compare_walk/" + n, 1.0,
-                        "compare 1-64 bits, bits 3 and 5"});
+    gTargets.push_back(
+        {"short_copy/" + n, "short_copy_walk/" + n, 1.0, "copy 1-64 bits, bit 3 to bit 5"});
+    gTargets.push_back(
+        {"short_compare/" + n, "short_compare_walk/" + n, 1.0, "compare 1-64 bits, bits 3 and 5"});
   }
 }
 

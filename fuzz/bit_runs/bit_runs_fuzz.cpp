@@ -12,7 +12,8 @@ namespace {
 
 int64_t Number(const uint8_t *&data, size_t &size) {
   unsigned v = 0;
-  for (int i = 0; i < 2 && size > 0; ++i, ++data, --size) v |= static_cast<unsigned>(*data) << (8 * i);
+  for (int i = 0; i < 2 && size > 0; ++i, ++data, --size)
+    v |= static_cast<unsigned>(*data) << (8 * i);
   return static_cast<int64_t>(v);
 }
 

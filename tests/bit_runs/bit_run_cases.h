@@ -79,11 +79,19 @@ inline std::string Hex(const Bytes &bytes, size_t at) {
 inline std::string FirstDifference(const char *name, const Bytes &walk, const Bytes &fast) {
   for (size_t i = 0; i < walk.size(); ++i) {
     if (walk[i] != fast[i]) {
-      return std::string("block ") + name + " byte " + std::to_string(i) + ": walk" +
-             Hex(walk, i) + " engine" + Hex(fast, i);
+      return std::string("block ") + name + " byte " + std::to_string(i) + ": walk" + Hex(walk, i) +
+             " engine" + Hex(fast, i);
     }
   }
   return "";
+}
+
+// A run's base as the plugin's methods form it: the block's data address
+// plus the byte offset, which may lie before the block when the bit offset
+// brings the run back into it.
+inline uint8_t *Base(Bytes &block, int64_t byteOffset) {
+  return reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(block.data()) +
+                                     static_cast<uintptr_t>(byteOffset));
 }
 
 // Runs the case on copies of blocks a and b (b is unused for one block) and
@@ -94,23 +102,18 @@ inline std::string Check(const Case &c, const Bytes &a, const Bytes &b) {
   Bytes walkB(c.oneBlock ? Bytes() : b), fastB(c.oneBlock ? Bytes() : b);
   Bytes &walkOther = c.oneBlock ? walkA : walkB;
   Bytes &fastOther = c.oneBlock ? fastA : fastB;
-  // Bases as the plugin's methods form them: data address plus byte offset.
-  auto base = [](Bytes &block, int64_t offset) {
-    return reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(block.data()) +
-                                       static_cast<uintptr_t>(offset));
-  };
   if (c.compare) {
-    bool walk = bits::CompareRunsWalk(base(walkA, c.byteA), c.bitA, base(walkOther, c.byteB),
+    bool walk = bits::CompareRunsWalk(Base(walkA, c.byteA), c.bitA, Base(walkOther, c.byteB),
                                       c.bitB, c.count);
-    bool fast = bits::CompareRuns(base(fastA, c.byteA), c.bitA, base(fastOther, c.byteB), c.bitB,
-                                  c.count);
+    bool fast =
+        bits::CompareRuns(Base(fastA, c.byteA), c.bitA, Base(fastOther, c.byteB), c.bitB, c.count);
     if (walk != fast) {
       return std::string("walk says ") + (walk ? "equal" : "different") + ", engine says " +
              (fast ? "equal" : "different");
     }
   } else {
-    bits::CopyRunWalk(base(walkA, c.byteA), c.bitA, base(walkOther, c.byteB), c.bitB, c.count);
-    bits::CopyRun(base(fastA, c.byteA), c.bitA, base(fastOther, c.byteB), c.bitB, c.count);
+    bits::CopyRunWalk(Base(walkA, c.byteA), c.bitA, Base(walkOther, c.byteB), c.bitB, c.count);
+    bits::CopyRun(Base(fastA, c.byteA), c.bitA, Base(fastOther, c.byteB), c.bitB, c.count);
   }
   std::string difference = FirstDifference("A", walkA, fastA);
   if (difference.empty() && !c.oneBlock) difference = FirstDifference("B", walkB, fastB);

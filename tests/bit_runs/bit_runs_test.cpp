@@ -43,9 +43,9 @@ uint64_t TotalCases() {
 }
 
 uint64_t RunSeed() {
-  static const uint64_t seed = EnvNumber(
-      "VH_BIT_RUNS_SEED",
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  static const uint64_t seed =
+      EnvNumber("VH_BIT_RUNS_SEED",
+                static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   return seed;
 }
 
@@ -119,13 +119,22 @@ void PickDistance(Rng &rng, Case &c) {
   int64_t count = c.count > 0 ? c.count : 1;
   int64_t g;
   switch (rng.Below(8)) {
-    case 0: g = 0; break;
-    case 1: case 2: g = -rng.Range(1, count + 9); break;
-    case 3: case 4: case 5:
+    case 0:
+      g = 0;
+      break;
+    case 1:
+    case 2:
+      g = -rng.Range(1, count + 9);
+      break;
+    case 3:
+    case 4:
+    case 5:
       g = count > 1 ? rng.Range(1, rng.Percent(50) ? std::min<int64_t>(count - 1, 70) : count - 1)
                     : 1;
       break;
-    case 6: g = rng.Range(count, count + 80); break;
+    case 6:
+      g = rng.Range(count, count + 80);
+      break;
     default:
       c.byteB = PickOffset(rng);
       c.bitB = PickOffset(rng);
@@ -161,12 +170,14 @@ Generated Generate(Rng &rng, Kind kind) {
     // Mostly runs that start out equal, then perhaps one bit changed.
     Bytes &other = c.oneBlock ? out.a : out.b;
     if (!c.oneBlock || c.byteA != c.byteB || c.bitA != c.bitB) {
-      bits::CopyRunWalk(out.a.data() + c.byteA, c.bitA, other.data() + c.byteB, c.bitB, c.count);
+      bits::CopyRunWalk(bitcases::Base(out.a, c.byteA), c.bitA, bitcases::Base(other, c.byteB),
+                        c.bitB, c.count);
     }
     if (rng.Percent(50)) {
       int64_t bit = c.bitB + rng.Range(0, c.count - 1);
       int64_t byte = c.byteB + (bit >> 3);
-      if (bit % 8 >= 0) other[static_cast<size_t>(byte)] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+      if (bit % 8 >= 0)
+        other[static_cast<size_t>(byte)] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
     }
   }
   return out;
@@ -188,8 +199,8 @@ void RunRandom(Kind kind, double share, uint64_t stream) {
   const uint64_t seed = RunSeed();
   const auto cases = static_cast<uint64_t>(static_cast<double>(TotalCases()) * share + 0.5);
   const std::vector<int> widths = VectorWidths();
-  std::printf("seed %llu (VH_BIT_RUNS_SEED), %llu cases, vector widths", static_cast<unsigned long long>(seed),
-              static_cast<unsigned long long>(cases));
+  std::printf("seed %llu (VH_BIT_RUNS_SEED), %llu cases, vector widths",
+              static_cast<unsigned long long>(seed), static_cast<unsigned long long>(cases));
   for (int width : widths) std::printf(" %d", width);
   std::printf("\n");
   struct Restore {
@@ -202,8 +213,7 @@ void RunRandom(Kind kind, double share, uint64_t stream) {
     std::string difference = bitcases::Check(g.c, g.a, g.b);
     if (!difference.empty()) {
       FAIL() << "seed " << seed << " case " << i << " (vector width " << width
-             << "): " << bitcases::Describe(g.c, g.a, g.b)
-             << "\n  " << difference;
+             << "): " << bitcases::Describe(g.c, g.a, g.b) << "\n  " << difference;
     }
   }
 }
@@ -241,9 +251,9 @@ TEST(BitRunsSweep, ShortRunsAtEveryAlignment) {
         c.byteA = 12;
         c.bitA = bitA;
         c.bitB = bitA + g + 96;  // from byte 0
-        size_t size = static_cast<size_t>(
-            std::max(bitcases::LastByte(c.byteA, c.bitA, count), bitcases::LastByte(0, c.bitB, count)) +
-            1);
+        size_t size = static_cast<size_t>(std::max(bitcases::LastByte(c.byteA, c.bitA, count),
+                                                   bitcases::LastByte(0, c.bitB, count)) +
+                                          1);
         Bytes a = Fill(rng, size);
         std::string difference = bitcases::Check(c, a, a);
         ASSERT_TRUE(difference.empty()) << bitcases::Describe(c, a, a) << "\n  " << difference;
@@ -267,13 +277,26 @@ TEST(BitRunsKnown, CopyResults) {
       {"from bit 4 to bit 0", {0x5A, 0xC3}, 0, 4, {0, 0}, 0, 0, 8, {0xAC, 0}},
       {"from bit 0 to bit 4", {0x5A, 0xC3}, 0, 0, {0, 0}, 0, 4, 8, {0x05, 0xA0}},
       {"across byte offsets",
-       {0x00, 0xF0, 0x0F}, 1, 2, {0x11, 0x22, 0x33, 0x44, 0x00}, 2, 6, 12,
+       {0x00, 0xF0, 0x0F},
+       1,
+       2,
+       {0x11, 0x22, 0x33, 0x44, 0x00},
+       2,
+       6,
+       12,
        {0x11, 0x22, 0x33, 0x00, 0xC0}},
       {"one 0 bit onto 0xAA", {0x00}, 0, 0, {0xAA}, 0, 0, 1, {0x2A}},
       {"repeating three bits", {}, 0, 0, {0xA5, 0x3C, 0x0F}, 0, 3, 16, {0xB6, 0xDB, 0x6F}},
       {"destination first", {}, 0, 3, {0xA5, 0x3C, 0x0F}, 0, 0, 16, {0x29, 0xE0, 0x0F}},
       {"onto itself", {}, 0, 0, {0xA5, 0x3C, 0x0F}, 0, 0, 16, {0xA5, 0x3C, 0x0F}},
-      {"repeating one bit over 70", {}, 0, 0, Bytes(10, 0x80), 0, 1, 70,
+      {"repeating one bit over 70",
+       {},
+       0,
+       0,
+       Bytes(10, 0x80),
+       0,
+       1,
+       70,
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x80}},
       // Bit -8 is the top bit of the byte before the base; bits -7 to -1
       // have no position: they read as 0 and aren't written.
