@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interpose.h"
+#include "plugin_test.h"
 #include "standin_host.h"
 #include "uuid.h"
 
@@ -36,8 +37,10 @@ struct UuidRoutines {
   void (*unpack)(const unsigned char *, uuid *) = nullptr;
 };
 
-class LinuxPlugin : public ::testing::Test {
+class LinuxPlugin : public PluginTest {
  protected:
+  LinuxPlugin() : PluginTest("VHBrimtoolLinux") {}
+
   void SetUp() override {
     host().Reset();
     Load();
@@ -45,18 +48,12 @@ class LinuxPlugin : public ::testing::Test {
   void TearDown() override {
     RealClock();
     RealIoctl();
-    host().ReleaseTestObjects();
-    EXPECT_EQ(host().AccountingErrors(), std::vector<std::string>());
-    plugin_.reset();
+    PluginTest::TearDown();
   }
-
-  static standin::Host &host() { return standin::Host::Get(); }
 
   // Unloads the library and loads it again: every engine static back to its start.
   void Load() {
-    plugin_.reset();
-    plugin_ = std::make_unique<standin::PluginLibrary>(standin::PluginPath("VHBrimtoolLinux"));
-    ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
+    PluginTest::Load();
     uuid_.generateTime = reinterpret_cast<decltype(uuid_.generateTime)>(Symbol("uuid_generate_time"));
     uuid_.unparse = reinterpret_cast<decltype(uuid_.unparse)>(Symbol("uuid_unparse"));
     uuid_.pack = reinterpret_cast<decltype(uuid_.pack)>(Symbol("uuid_pack"));
@@ -67,16 +64,6 @@ class LinuxPlugin : public ::testing::Test {
     EXPECT_NE(address, nullptr) << name;
     return address;
   }
-  void Start() { ASSERT_TRUE(plugin_->Main()); }
-
-  template <typename Fn>
-  Fn Method(const char *owner, const std::string &declaration) {
-    Fn fn = host().FunctionAs<Fn>(owner, declaration);
-    EXPECT_NE(fn, nullptr) << declaration;
-    return fn;
-  }
-
-  std::unique_ptr<standin::PluginLibrary> plugin_;
   UuidRoutines uuid_;
 };
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "appkit_standin.h"
-#include "standin_host.h"
+#include "plugin_test.h"
 
 namespace vhtest {
 
@@ -32,30 +32,26 @@ typedef void (*SetLabelFn)(REALstring);
 typedef RBBoolean (*GetShowsFn)(REALobject);
 typedef void (*SetShowsFn)(REALobject, RBBoolean);
 
-class Brimtool5 : public ::testing::Test {
+class Brimtool5 : public PluginTest {
  protected:
+  Brimtool5() : PluginTest("VHBrimtool5") {}
+
   void SetUp() override {
     host().Reset();
     appkit_standin::Reset();
     host().SetCFStringMaker([](const std::string &bytes) -> const void * {
       return appkit_standin::NewStringFromUTF8(bytes);
     });
-    plugin_ = std::make_unique<standin::PluginLibrary>(standin::PluginPath("VHBrimtool5"));
-    ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
+    Load();
   }
 
   void TearDown() override {
-    host().ReleaseTestObjects();
-    EXPECT_EQ(host().AccountingErrors(), Strings());
     EXPECT_EQ(appkit_standin::Errors(), Strings());
     EXPECT_EQ(appkit_standin::LiveStrings(), 0);
-    plugin_.reset();
+    PluginTest::TearDown();
   }
 
-  static standin::Host &host() { return standin::Host::Get(); }
   static Strings AppKitCalls() { return appkit_standin::Calls(); }
-
-  void Start() { ASSERT_TRUE(plugin_->Main()); }
 
   // Start, then forget what start-up logged, so a test sees only its calls.
   void StartQuietly() {
@@ -115,8 +111,6 @@ class Brimtool5 : public ::testing::Test {
     for (const auto &line : lines) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
     return n;
   }
-
-  std::unique_ptr<standin::PluginLibrary> plugin_;
 
  private:
   const standin::PropertyRecord &LabelProperty() {

@@ -22,24 +22,13 @@ namespace {
 
 using vhtest::BinaryFormat;
 using vhtest::Outcome;
+using vhtest::Lines;
 using vhtest::RunProgram;
 
 const std::string kRoot = VH_ROOT;
 const std::string kArchive = kRoot + "/dist/VHBrimtool.xojo_plugin";
 const std::string kFolderPackage = kRoot + "/dist/folder/VHBrimtool.xojo_plugin";
 const std::string kNativeHost = kRoot + "/build/native/tools/xojo-host";
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // The archive unpacked into a fresh directory, once per test program.
 const std::string &Unpacked() {

@@ -31,6 +31,19 @@ inline std::string ReadFile(const std::string &path) {
   return s.str();
 }
 
+// The lines of a program's output, without their line ends.
+inline std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 inline Outcome RunProgram(const std::vector<std::string> &argv, const std::string &input = "") {
   char dir[] = "/tmp/vh-run-XXXXXX";
   Outcome outcome;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using vhtest::Lines;
 using vhtest::Outcome;
 
 const std::string kTool = XOJO_HOST_PATH;
@@ -21,18 +22,6 @@ const std::string kFixture = FIXTURE_PLUGIN_PATH;
 Outcome Tool(std::vector<std::string> args, const std::string &input = "") {
   args.insert(args.begin(), kTool);
   return vhtest::RunProgram(args, input);
-}
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The listing shows every declaration line the plugin registers, exactly as

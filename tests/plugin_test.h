@@ -1,0 +1,57 @@
+// The base of every plugin test: a new stand-in host, the plugin library
+// loaded anew for each test (so its statics start as at load) and, at the
+// end, a check that every host object and string the test and the plugin
+// created or released is accounted for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standin_host.h"
+
+namespace vhtest {
+
+class PluginTest : public ::testing::Test {
+ protected:
+  explicit PluginTest(const char *library) : library_(library) {}
+
+  void SetUp() override {
+    host().Reset();
+    Load();
+  }
+  void TearDown() override {
+    host().ReleaseTestObjects();
+    EXPECT_EQ(host().AccountingErrors(), std::vector<std::string>());
+    plugin_.reset();
+  }
+
+  static standin::Host &host() { return standin::Host::Get(); }
+
+  // Unloads the library, if loaded, and loads it again.
+  void Load() {
+    plugin_.reset();
+    plugin_ = std::make_unique<standin::PluginLibrary>(standin::PluginPath(library_));
+    ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
+  }
+
+  // REALPluginMain with the stand-in's resolver.
+  void Start() { ASSERT_TRUE(plugin_->Main()); }
+
+  // A registered module method or shared class method, by exact declaration line.
+  template <typename Fn>
+  Fn Method(const char *owner, const std::string &declaration) {
+    Fn fn = host().FunctionAs<Fn>(owner, declaration);
+    EXPECT_NE(fn, nullptr) << declaration;
+    return fn;
+  }
+
+  std::unique_ptr<standin::PluginLibrary> plugin_;
+
+ private:
+  const char *library_;
+};
+
+}  // namespace vhtest
