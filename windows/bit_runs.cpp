@@ -493,10 +493,84 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
   }
 }
 
+// Runs of 65 to kLeanBits bits repeating a pattern of up to 64 bits: there
+// the fixed cost of a call dominates, so they go a word at a time from a
+// register with no division and no second pass.
+constexpr unsigned kLeanBits = 1016;
+
+// 64 % g and (64 - b) % g for g = 1..64 and b = 0..7, so the lean repeat
+// divides by nothing.
+struct RepeatSteps {
+  uint8_t step[65];
+  uint8_t first[65][8];
+  constexpr RepeatSteps() : step(), first() {
+    for (unsigned g = 1; g <= 64; ++g) {
+      step[g] = static_cast<uint8_t>(64 % g);
+      for (unsigned b = 0; b < 8; ++b) first[g][b] = static_cast<uint8_t>((64 - b) % g);
+    }
+  }
+};
+constexpr RepeatSteps kRepeatSteps;
+
+// The bits of a run's first and last byte that lie in it; last is the
+// index of the last byte. count >= 1.
+struct Edges {
+  size_t last;
+  unsigned firstMask;
+  unsigned lastMask;
+  Edges(unsigned b, unsigned count) {
+    unsigned lastBit = b + count - 1;
+    last = lastBit >> 3;
+    firstMask = 0xFFu >> b;
+    lastMask = (0xFF00u >> ((lastBit & 7) + 1)) & 0xFFu;
+  }
+};
+
+// The destination starts g (1..64) bits into the source run, g < n <=
+// kLeanBits: the first g source bits repeated, stored a 64-bit word at a
+// time from a register pattern.
+VH_INLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned g,
+                          unsigned n) {
+  uint64_t hi = ReadBits(s, sb, g);
+  for (unsigned len = g; len < 64; len *= 2) hi |= hi >> len;
+  // lo: pattern bits 64..127, which continue from bit 64 % g.
+  const unsigned step = kRepeatSteps.step[g];
+  const uint64_t lo =
+      step == 0 ? hi : hi << step | ((hi >> (g - step)) & ((uint64_t(1) << step) - 1));
+  const Edges e(db, n);
+  const size_t bytes = e.last + 1;  // 9..128
+  const size_t words = bytes >> 3;
+  const uint8_t end = d[e.last];
+  // Word 0 starts db bits before the run: its first byte keeps those bits.
+  uint64_t word = hi >> db;
+  StoreBigEndian64(d, word | static_cast<uint64_t>(d[0] & ~e.firstMask) << 56);
+  // Word i starts at run bit 64 i - db, pattern phase (64 i - db) % g.
+  unsigned phase = kRepeatSteps.first[g][db];
+  uint64_t next = word;
+  for (size_t i = 1; i <= words; ++i) {
+    word = next;
+    next = hi << phase | (lo >> 1) >> (63 - phase);
+    phase += step;
+    if (phase >= g) phase -= g;
+    if (i < words) StoreBigEndian64(d + 8 * i, next);
+  }
+  // The last 8 bytes, ending at the run's last byte: word `words - 1`
+  // followed by the start of word `words`.
+  const unsigned into = 8 * static_cast<unsigned>(bytes & 7);
+  uint64_t last = (bytes & 7) == 0 ? word : word << into | next >> (64 - into);
+  const uint64_t keep = ~e.lastMask & 0xFFu;
+  last = (last & ~keep) | (end & keep);
+  StoreBigEndian64(d + bytes - 8, last);
+}
+
 // The destination starts g bits into the source run, 0 < g < count.
 void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t g, uint64_t count) {
   if (g <= 64) {
-    RepeatShort(s, sb, d, db, static_cast<unsigned>(g), count);
+    if (count > 64 && count <= kLeanBits) {
+      LeanRepeat(s, sb, d, db, static_cast<unsigned>(g), static_cast<unsigned>(count));
+    } else {
+      RepeatShort(s, sb, d, db, static_cast<unsigned>(g), count);
+    }
     return;
   }
   // The first g bits lie ahead of the destination: a plain copy. After it

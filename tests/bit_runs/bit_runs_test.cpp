@@ -262,6 +262,30 @@ TEST(BitRunsSweep, ShortRunsAtEveryAlignment) {
   }
 }
 
+// Repetition of patterns up to 64 bits goes word by word up to about a
+// thousand bits and by doubling beyond: every pattern length and alignment
+// on both sides of that change, and at run lengths that end a word early,
+// exactly, or late.
+TEST(BitRunsSweep, RepeatAroundTheWordByWordLimit) {
+  Rng rng(RunSeed());
+  for (int64_t count : {65, 71, 72, 73, 127, 128, 129, 1008, 1009, 1015, 1016, 1017, 1024}) {
+    for (int64_t bitA = 0; bitA < 8; ++bitA) {
+      for (int64_t g = 1; g <= 65; ++g) {
+        Case c;
+        c.oneBlock = true;
+        c.count = count;
+        c.byteA = 3;
+        c.bitA = bitA;
+        c.bitB = 24 + bitA + g;  // from byte 0
+        size_t size = static_cast<size_t>(bitcases::LastByte(0, c.bitB, count) + 1);
+        Bytes a = Fill(rng, size);
+        std::string difference = bitcases::Check(c, a, a);
+        ASSERT_TRUE(difference.empty()) << bitcases::Describe(c, a, a) << "\n  " << difference;
+      }
+    }
+  }
+}
+
 // Known results, so that the walk itself is held to the numbering: bit 0 is
 // a byte's most significant bit, a run may overlap itself, and a negative
 // bit position has no bit.
