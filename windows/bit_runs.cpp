@@ -16,8 +16,10 @@
 // other bits. Word loads and stores go through memcpy (no alignment or
 // aliasing assumptions); nothing is allocated.
 //
-// Runs that touch a negative bit position (where the numbering gives empty
-// masks), and runs too long to address, take the walk itself.
+// Runs of 65 to 1016 bits take lean paths (16-byte vectors or words, no
+// dispatch, repeats of up to 64-bit patterns a word at a time). Runs that
+// touch a negative bit position (where the numbering gives empty masks),
+// and runs too long to address, take the walk itself.
 #include "bit_runs.h"
 
 #include <climits>
@@ -526,6 +528,129 @@ struct Edges {
   }
 };
 
+// Calls get(v, offset) for blocks of sizeof(V) bytes that cover [0, n),
+// n in [sizeof(V), 8 * sizeof(V)], the last ones overlapping where n isn't
+// a multiple; then stores each block at d + offset. Every get comes before
+// the first store.
+template <typename V, typename Get>
+VH_INLINE void PutBlocks(uint8_t *d, size_t n, Get get) {
+  constexpr size_t B = sizeof(V);
+  if (n <= 2 * B) {
+    V x, y;
+    get(x, 0);
+    get(y, n - B);
+    Store(d, x);
+    Store(d + n - B, y);
+  } else if (n <= 4 * B) {
+    V x0, x1, x2, x3;
+    get(x0, 0);
+    get(x1, B);
+    get(x2, n - 2 * B);
+    get(x3, n - B);
+    Store(d, x0);
+    Store(d + B, x1);
+    Store(d + n - 2 * B, x2);
+    Store(d + n - B, x3);
+  } else {
+    V x[8];
+    for (size_t k = 0; k < 4; ++k) get(x[k], k * B);
+    for (size_t k = 0; k < 4; ++k) get(x[4 + k], n - (4 - k) * B);
+    for (size_t k = 0; k < 4; ++k) Store(d + k * B, x[k]);
+    for (size_t k = 0; k < 4; ++k) Store(d + n - (4 - k) * B, x[4 + k]);
+  }
+}
+
+// Whether diff(x, y, offset) leaves every block of [0, n) all zero, blocks
+// as in PutBlocks.
+template <typename V, typename Diff>
+VH_INLINE bool NoDiffBlocks(size_t n, Diff diff) {
+  constexpr size_t B = sizeof(V);
+  V acc, x;
+  diff(acc, n - B);
+  if (n <= 2 * B) {
+    diff(x, 0);
+    acc |= x;
+  } else if (n <= 4 * B) {
+    diff(x, 0);
+    acc |= x;
+    diff(x, B);
+    acc |= x;
+    diff(x, n - 2 * B);
+    acc |= x;
+  } else {
+    for (size_t k = 0; k < 4; ++k) {
+      diff(x, k * B);
+      acc |= x;
+    }
+    for (size_t k = 2; k <= 4; ++k) {
+      diff(x, n - k * B);
+      acc |= x;
+    }
+  }
+  return !Any(acc);
+}
+
+// Calls op(VectorType<V>()) with the widest block type that n (>= 8) fills
+// at least once: 16-byte vectors from 16 bytes on, words below.
+template <typename V>
+struct VectorType {
+  using type = V;
+};
+template <typename Op>
+VH_INLINE auto ByWidth(size_t n, Op op) {
+  return n >= 16 ? op(VectorType<Vector16>()) : op(VectorType<Word>());
+}
+
+// memmove of n bytes, 8 <= n <= 128: every load before any store.
+VH_INLINE void MoveSmall(uint8_t *d, const uint8_t *s, size_t n) {
+  ByWidth(n, [=](auto type) {
+    using V = typename decltype(type)::type;
+    PutBlocks<V>(d, n, [s](V &v, size_t at) { Load(v, s + at); });
+  });
+}
+
+// d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, shift 1..7,
+// 7 <= n <= 127; reads s[0..n], all before the first store.
+VH_INLINE void ShiftSmall(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
+  if (n < kWordBytes) {
+    uint8_t bytes[kWordBytes];
+    for (size_t j = 0; j < n; ++j)
+      bytes[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
+    for (size_t j = 0; j < n; ++j) d[j] = bytes[j];
+    return;
+  }
+  const Word hi = Spread(0xFFu << shift);
+  const Word lo = static_cast<Word>(~hi);
+  ByWidth(n, [=](auto type) {
+    using V = typename decltype(type)::type;
+    PutBlocks<V>(d, n, [=](V &v, size_t at) { Shifted(v, s + at, shift, hi, lo); });
+  });
+}
+
+// Whether a's bytes from bit `shift` (1..7) equal b's over n bytes,
+// 7 <= n <= 127: reads a[0..n], b[0..n).
+VH_INLINE bool ShiftEqualSmall(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  if (n < kWordBytes) {
+    unsigned diff = 0;
+    for (size_t j = 0; j < n; ++j) {
+      diff |= static_cast<unsigned>(static_cast<uint8_t>(a[j] << shift | a[j + 1] >> (8 - shift)) ^
+                                    b[j]);
+    }
+    return diff == 0;
+  }
+  const Word hi = Spread(0xFFu << shift);
+  const Word lo = static_cast<Word>(~hi);
+  return ByWidth(n, [=](auto type) {
+    using V = typename decltype(type)::type;
+    return NoDiffBlocks<V>(n, [=](V &x, size_t at) {
+      V y;
+      Shifted(x, a + at, shift, hi, lo);
+      Load(y, b + at);
+      x ^= y;
+    });
+  });
+}
+
 // The destination starts g (1..64) bits into the source run, g < n <=
 // kLeanBits: the first g source bits repeated, stored a 64-bit word at a
 // time from a register pattern.
@@ -544,18 +669,21 @@ VH_INLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db
   // Word 0 starts db bits before the run: its first byte keeps those bits.
   uint64_t word = hi >> db;
   StoreBigEndian64(d, word | static_cast<uint64_t>(d[0] & ~e.firstMask) << 56);
-  // Word i starts at run bit 64 i - db, pattern phase (64 i - db) % g.
-  unsigned phase = kRepeatSteps.first[g][db];
-  uint64_t next = word;
-  for (size_t i = 1; i <= words; ++i) {
+  // Word 1 starts at run bit 64 - db, pattern phase (64 - db) % g. Each
+  // word after starts 64 % g = step bits further into the pattern, and as
+  // 64 - step is a whole number of periods (and 2 step < 64), that is the
+  // word before shifted up by step, its last step bits repeating the ones
+  // that follow the shift.
+  const unsigned phase = kRepeatSteps.first[g][db];
+  uint64_t next = hi << phase | (lo >> 1) >> (63 - phase);
+  for (size_t i = 1; i < words; ++i) {
+    StoreBigEndian64(d + 8 * i, next);
     word = next;
-    next = hi << phase | (lo >> 1) >> (63 - phase);
-    phase += step;
-    if (phase >= g) phase -= g;
-    if (i < words) StoreBigEndian64(d + 8 * i, next);
+    const uint64_t up = next << step;
+    next = up | (up >> 1) >> (63 - step);
   }
-  // The last 8 bytes, ending at the run's last byte: word `words - 1`
-  // followed by the start of word `words`.
+  // The last 8 bytes, ending at the run's last byte: `word` (word
+  // `words - 1`) followed by the start of `next` (word `words`).
   const unsigned into = 8 * static_cast<unsigned>(bytes & 7);
   uint64_t last = (bytes & 7) == 0 ? word : word << into | next >> (64 - into);
   const uint64_t keep = ~e.lastMask & 0xFFu;
@@ -585,6 +713,66 @@ void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t g, 
   }
 }
 
+// Copies n (65..kLeanBits) bits whose runs are apart, or in one block with
+// the destination first or wholly after the source: reads all it needs,
+// then writes. The destination's first and last byte are merged; the bytes
+// between are the source shifted by t = sb - db bits.
+void LeanForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned n) {
+  const Edges e(db, n);
+  if (sb == db) {
+    // Whole edge bytes are left to the move, so that nothing waits on
+    // reading back what an earlier call stored.
+    if ((e.firstMask & e.lastMask) == 0xFFu) {
+      MoveSmall(d, s, e.last + 1);
+      return;
+    }
+    uint8_t first = d[0], end = d[e.last];
+    MoveSmall(d, s, e.last + 1);
+    d[0] = static_cast<uint8_t>((first & ~e.firstMask) | (d[0] & e.firstMask));
+    d[e.last] = static_cast<uint8_t>((end & ~e.lastMask) | (d[e.last] & e.lastMask));
+    return;
+  }
+  // Destination byte j (0 < j < last) is q[j - 1] << k | q[j] >> (8 - k),
+  // q being s + 1 when the source starts further into its byte, else s.
+  const unsigned k = (sb - db) & 7;
+  const uint8_t *q = sb > db ? s + 1 : s;
+  const size_t sourceLast = (sb + n - 1) >> 3;
+  // Byte 0 takes the low bits of s[0] too when q is s + 1. The last byte's
+  // low k bits
+  // would be q[last] >> (8 - k): the source's last byte is q[last] when the
+  // run reaches into it, and otherwise q[last - 1], whose bits then land
+  // outside the mask.
+  unsigned x0 = q[0] >> (8 - k);
+  if (sb > db) x0 |= static_cast<unsigned>(s[0]) << k;
+  unsigned xLast = static_cast<unsigned>(q[e.last - 1]) << k | s[sourceLast] >> (8 - k);
+  ShiftSmall(d + 1, q, k, e.last - 1);
+  d[0] = static_cast<uint8_t>((d[0] & ~e.firstMask) | (x0 & e.firstMask));
+  d[e.last] = static_cast<uint8_t>((d[e.last] & ~e.lastMask) | (xLast & e.lastMask));
+}
+
+// Whether n (65..kLeanBits) bits from bit ab of a equal those from bit bb
+// of b, ab != bb: b's edge bytes under their masks, the bytes between
+// whole. (Equal positions compare bytes as they are, which is no slower.)
+bool LeanCompare(const uint8_t *a, unsigned ab, const uint8_t *b, unsigned bb, unsigned n) {
+  const Edges e(bb, n);
+  // As in LeanForward, with a as the source.
+  const unsigned k = (ab - bb) & 7;
+  const uint8_t *q = ab > bb ? a + 1 : a;
+  const size_t aLast = (ab + n - 1) >> 3;
+  unsigned x0 = q[0] >> (8 - k);
+  if (ab > bb) x0 |= static_cast<unsigned>(a[0]) << k;
+  unsigned xLast = static_cast<unsigned>(q[e.last - 1]) << k | a[aLast] >> (8 - k);
+  unsigned edges = ((x0 ^ b[0]) & e.firstMask) | ((xLast ^ b[e.last]) & e.lastMask);
+  return edges == 0 && ShiftEqualSmall(q, k, b + 1, e.last - 1);
+}
+
+// Whether a run takes the lean paths: 65..kLeanBits bits, both positions
+// from 0 to 2^61 (so no bit index nears overflow).
+VH_INLINE bool IsLean(int64_t bitA, int64_t bitB, int64_t count) {
+  return static_cast<uint64_t>(count) - 65u <= kLeanBits - 65u &&
+         (static_cast<uint64_t>(bitA | bitB) >> 61) == 0;
+}
+
 // True when a run needs the walk: it touches a negative bit position, its
 // last bit index would overflow, or it is too long to address here.
 // count > 0.
@@ -607,6 +795,29 @@ int LimitVectorWidth(int bytes) {
 }
 
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
+  if (IsLean(srcBit, dstBit, count)) {
+    const uint8_t *s = Offset(srcBase, srcBit >> 3);
+    auto sb = static_cast<unsigned>(srcBit & 7);
+    uint8_t *d = Offset(dstBase, dstBit >> 3);
+    auto db = static_cast<unsigned>(dstBit & 7);
+    auto n = static_cast<unsigned>(count);
+    auto sFirst = reinterpret_cast<uintptr_t>(s);
+    auto dFirst = reinterpret_cast<uintptr_t>(d);
+    if (sFirst <= LastByte(d, db, n) && dFirst <= LastByte(s, sb, n)) {
+      // The runs share bytes: g = 0 leaves memory as it is, 0 < g < count
+      // repeats; the destination first or wholly after the source is a
+      // copy, which LeanForward makes by reading before it writes.
+      int64_t g = static_cast<int64_t>(static_cast<intptr_t>(dFirst - sFirst)) * 8 +
+                  static_cast<int64_t>(db) - static_cast<int64_t>(sb);
+      if (g == 0) return;
+      if (g > 0 && g < count) {
+        Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
+        return;
+      }
+    }
+    LeanForward(s, sb, d, db, n);
+    return;
+  }
   if (count == 1 && (srcBit | dstBit) >= 0) {
     // One bit: the source byte shifted to put it on top, moved into place.
     unsigned dp = static_cast<unsigned>(dstBit & 7);
@@ -657,6 +868,12 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 }
 
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
+  if (IsLean(bitA, bitB, count) && ((bitA ^ bitB) & 7) != 0) {
+    // (bitA ^ bitB) & 7 is nonzero exactly when the in-byte positions differ.
+    return LeanCompare(Offset(baseA, bitA >> 3), static_cast<unsigned>(bitA & 7),
+                       Offset(baseB, bitB >> 3), static_cast<unsigned>(bitB & 7),
+                       static_cast<unsigned>(count));
+  }
   if (count == 1 && (bitA | bitB) >= 0) {
     unsigned a = static_cast<unsigned>(*Offset(baseA, bitA >> 3)) << (bitA & 7);
     unsigned b = static_cast<unsigned>(*Offset(baseB, bitB >> 3)) << (bitB & 7);

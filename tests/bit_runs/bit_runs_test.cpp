@@ -222,43 +222,57 @@ TEST(BitRunsRandom, CopyBetweenBlocks) { RunRandom(Kind::kCopyBetween, 0.3, 1); 
 TEST(BitRunsRandom, CopyWithinOneBlock) { RunRandom(Kind::kCopyWithin, 0.4, 2); }
 TEST(BitRunsRandom, Compare) { RunRandom(Kind::kCompare, 0.3, 3); }
 
-// Every pairing of in-byte alignments (with offsets past the first byte),
-// every count up to 200 and every short distance within one block, where
-// head, body and tail of a run meet.
+// Every pairing of in-byte alignments (with offsets past the first byte)
+// and every short distance within one block, for runs of `count` bits.
+void SweepAlignments(Rng &rng, int64_t count) {
+  for (int64_t bitA = 0; bitA < 16; ++bitA) {
+    for (int64_t bitB = 0; bitB < 16; ++bitB) {
+      Case c;
+      c.bitA = bitA;
+      c.bitB = bitB;
+      c.count = count;
+      size_t size = static_cast<size_t>(bitcases::LastByte(0, 15, count) + 1);
+      Bytes a = Fill(rng, size), b = Fill(rng, size);
+      for (bool compare : {false, true}) {
+        c.compare = compare;
+        if (compare) b = a;  // equal when the alignments match
+        std::string difference = bitcases::Check(c, a, b);
+        ASSERT_TRUE(difference.empty()) << bitcases::Describe(c, a, b) << "\n  " << difference;
+      }
+    }
+    // One block, the destination g bits from the source.
+    for (int64_t g = -80; g <= 80; ++g) {
+      Case c;
+      c.oneBlock = true;
+      c.count = count;
+      c.byteA = 12;
+      c.bitA = bitA;
+      c.bitB = bitA + g + 96;  // from byte 0
+      size_t size = static_cast<size_t>(std::max(bitcases::LastByte(c.byteA, c.bitA, count),
+                                                 bitcases::LastByte(0, c.bitB, count)) +
+                                        1);
+      Bytes a = Fill(rng, size);
+      std::string difference = bitcases::Check(c, a, a);
+      ASSERT_TRUE(difference.empty()) << bitcases::Describe(c, a, a) << "\n  " << difference;
+    }
+  }
+}
+
+// Every count up to 200, where head, body and tail of a run meet.
 TEST(BitRunsSweep, ShortRunsAtEveryAlignment) {
   Rng rng(RunSeed());
   for (int64_t count = 0; count <= 200; ++count) {
-    for (int64_t bitA = 0; bitA < 16; ++bitA) {
-      for (int64_t bitB = 0; bitB < 16; ++bitB) {
-        Case c;
-        c.bitA = bitA;
-        c.bitB = bitB;
-        c.count = count;
-        size_t size = static_cast<size_t>(bitcases::LastByte(0, 15, count) + 1);
-        Bytes a = Fill(rng, size), b = Fill(rng, size);
-        for (bool compare : {false, true}) {
-          c.compare = compare;
-          if (compare) b = a;  // equal when the alignments match
-          std::string difference = bitcases::Check(c, a, b);
-          ASSERT_TRUE(difference.empty()) << bitcases::Describe(c, a, b) << "\n  " << difference;
-        }
-      }
-      // One block, the destination g bits from the source.
-      for (int64_t g = -80; g <= 80; ++g) {
-        Case c;
-        c.oneBlock = true;
-        c.count = count;
-        c.byteA = 12;
-        c.bitA = bitA;
-        c.bitB = bitA + g + 96;  // from byte 0
-        size_t size = static_cast<size_t>(std::max(bitcases::LastByte(c.byteA, c.bitA, count),
-                                                   bitcases::LastByte(0, c.bitB, count)) +
-                                          1);
-        Bytes a = Fill(rng, size);
-        std::string difference = bitcases::Check(c, a, a);
-        ASSERT_TRUE(difference.empty()) << bitcases::Describe(c, a, a) << "\n  " << difference;
-      }
-    }
+    SweepAlignments(rng, count);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The counts around a thousand bits, where short runs hand over to long ones.
+TEST(BitRunsSweep, RunsOfAboutAThousandBits) {
+  Rng rng(RunSeed());
+  for (int64_t count : {1008, 1015, 1016, 1017, 1024}) {
+    SweepAlignments(rng, count);
+    if (HasFatalFailure()) return;
   }
 }
 
