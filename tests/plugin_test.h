@@ -14,6 +14,35 @@
 
 namespace vhtest {
 
+// A class record of shared members only: version 13, no superclass, 4 bytes
+// of instance data, flags 0, and no instance member, event, constant or any
+// later member. The interface list and the shared tables are the caller's.
+inline void ExpectSharedMembersOnly(const REALclassDefinition &c) {
+  EXPECT_EQ(c.version, 13u);
+  EXPECT_EQ(c.superName, nullptr);
+  EXPECT_EQ(c.dataSize, 4u);
+  EXPECT_EQ(c.forSystemUse, 0);
+  EXPECT_EQ(c.constructor, nullptr);
+  EXPECT_EQ(c.destructor, nullptr);
+  EXPECT_EQ(c.properties, nullptr);
+  EXPECT_EQ(c.propertyCount, 0u);
+  EXPECT_EQ(c.methods, nullptr);
+  EXPECT_EQ(c.methodCount, 0u);
+  EXPECT_EQ(c.events, nullptr);
+  EXPECT_EQ(c.eventCount, 0u);
+  EXPECT_EQ(c.eventInstances, nullptr);
+  EXPECT_EQ(c.eventInstanceCount, 0u);
+  EXPECT_EQ(c.attributes, nullptr);
+  EXPECT_EQ(c.attributeCount, 0u);
+  EXPECT_EQ(c.constants, nullptr);
+  EXPECT_EQ(c.constantCount, 0u);
+  EXPECT_EQ(c.mFlags, 0u);
+  EXPECT_EQ(c.delegates, nullptr);
+  EXPECT_EQ(c.delegateCount, 0u);
+  EXPECT_EQ(c.enums, nullptr);
+  EXPECT_EQ(c.enumCount, 0u);
+}
+
 class PluginTest : public ::testing::Test {
  protected:
   explicit PluginTest(const char *library) : library_(library) {}

@@ -30,33 +30,12 @@ TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndBothBadgeEntries) {
   const standin::ClassRecord *cls = host().Class(kDockTile);
   ASSERT_NE(cls, nullptr);
   const REALclassDefinition &raw = cls->raw;
-  EXPECT_EQ(raw.version, 13u);
   EXPECT_EQ(cls->superName, std::nullopt);
-  EXPECT_EQ(raw.dataSize, 4u);
-  EXPECT_EQ(raw.forSystemUse, 0);
-  EXPECT_EQ(raw.constructor, nullptr);
-  EXPECT_EQ(raw.destructor, nullptr);
-  EXPECT_EQ(raw.properties, nullptr);
-  EXPECT_EQ(raw.propertyCount, 0u);
-  EXPECT_EQ(raw.methods, nullptr);
-  EXPECT_EQ(raw.methodCount, 0u);
-  EXPECT_EQ(raw.events, nullptr);
-  EXPECT_EQ(raw.eventCount, 0u);
-  EXPECT_EQ(raw.eventInstances, nullptr);
-  EXPECT_EQ(raw.eventInstanceCount, 0u);
+  ExpectSharedMembersOnly(raw);
   // No interface list at all: null, not the empty text.
   EXPECT_EQ(raw.interfaces, nullptr);
-  EXPECT_EQ(raw.attributes, nullptr);
-  EXPECT_EQ(raw.attributeCount, 0u);
-  EXPECT_EQ(raw.constants, nullptr);
-  EXPECT_EQ(raw.constantCount, 0u);
-  EXPECT_EQ(raw.mFlags, 0u);
   EXPECT_EQ(raw.sharedPropertyCount, 1u);
   EXPECT_EQ(raw.sharedMethodCount, 2u);
-  EXPECT_EQ(raw.delegates, nullptr);
-  EXPECT_EQ(raw.delegateCount, 0u);
-  EXPECT_EQ(raw.enums, nullptr);
-  EXPECT_EQ(raw.enumCount, 0u);
 
   ASSERT_EQ(cls->sharedProperties.size(), 1u);
   const standin::PropertyRecord &label = cls->sharedProperties[0];

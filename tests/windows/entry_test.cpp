@@ -129,37 +129,15 @@ TEST_F(Brimtool3, ClassRecordCarriesNineSharedMethodsAndNothingElse) {
   const standin::ClassRecord *cls = host().Class(kEvents);
   ASSERT_NE(cls, nullptr);
   const REALclassDefinition &c = cls->raw;
-  EXPECT_EQ(c.version, 13u);
   EXPECT_EQ(cls->name, kEvents);
-  EXPECT_EQ(c.superName, nullptr);
-  EXPECT_EQ(c.dataSize, 4u);
-  EXPECT_EQ(c.forSystemUse, 0);
-  EXPECT_EQ(c.constructor, nullptr);
-  EXPECT_EQ(c.destructor, nullptr);
-  EXPECT_EQ(c.properties, nullptr);
-  EXPECT_EQ(c.propertyCount, 0u);
-  EXPECT_EQ(c.methods, nullptr);
-  EXPECT_EQ(c.methodCount, 0u);
-  EXPECT_EQ(c.events, nullptr);
-  EXPECT_EQ(c.eventCount, 0u);
-  EXPECT_EQ(c.eventInstances, nullptr);
-  EXPECT_EQ(c.eventInstanceCount, 0u);
+  ExpectSharedMembersOnly(c);
   // The interface list is the empty text, not null.
   ASSERT_NE(c.interfaces, nullptr);
   EXPECT_EQ(cls->interfaces, "");
-  EXPECT_EQ(c.attributes, nullptr);
-  EXPECT_EQ(c.attributeCount, 0u);
-  EXPECT_EQ(c.constants, nullptr);
-  EXPECT_EQ(c.constantCount, 0u);
-  EXPECT_EQ(c.mFlags, 0u);
   EXPECT_EQ(c.sharedProperties, nullptr);
   EXPECT_EQ(c.sharedPropertyCount, 0u);
   EXPECT_EQ(c.sharedMethodCount, 9u);
   ExpectMethodTable(cls->sharedMethods, kEventsLines, 0);
-  EXPECT_EQ(c.delegates, nullptr);
-  EXPECT_EQ(c.delegateCount, 0u);
-  EXPECT_EQ(c.enums, nullptr);
-  EXPECT_EQ(c.enumCount, 0u);
 }
 
 TEST_F(Brimtool3, RecordsAreTheSameStaticsOnEveryStart) {
