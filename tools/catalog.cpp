@@ -1,20 +1,22 @@
 #include "catalog.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace xojohost {
 namespace {
 
-Member FromMethod(const std::string &owner, OwnerKind ownerKind, MemberKind kind,
-                  const standin::MethodRecord &m) {
+// A member as the tool shows and calls it: its line parsed as the host would.
+Member MakeMember(const std::string &owner, OwnerKind ownerKind, MemberKind kind,
+                  std::string line, const void *function, const void *setter, uint32_t flags) {
   Member member;
   member.owner = owner;
   member.ownerKind = ownerKind;
   member.kind = kind;
-  member.line = m.declaration.value_or("");
-  member.function = m.function;
-  member.setter = m.setterFunction;
-  member.flags = m.flags;
+  member.line = std::move(line);
+  member.function = function;
+  member.setter = setter;
+  member.flags = flags;
   if (auto decl = standin::ParseDeclaration(member.line)) {
     member.declaration = *decl;
     member.valid = true;
@@ -22,21 +24,16 @@ Member FromMethod(const std::string &owner, OwnerKind ownerKind, MemberKind kind
   return member;
 }
 
+Member FromMethod(const std::string &owner, OwnerKind ownerKind, MemberKind kind,
+                  const standin::MethodRecord &m) {
+  return MakeMember(owner, ownerKind, kind, m.declaration.value_or(""), m.function,
+                    m.setterFunction, m.flags);
+}
+
 Member FromProperty(const std::string &owner, OwnerKind ownerKind, MemberKind kind,
                     const standin::PropertyRecord &p) {
-  Member member;
-  member.owner = owner;
-  member.ownerKind = ownerKind;
-  member.kind = kind;
-  member.line = p.name.value_or("") + " as " + p.type.value_or("");
-  member.function = p.getter;
-  member.setter = p.setter;
-  member.flags = p.flags;
-  if (auto decl = standin::ParseDeclaration(member.line)) {
-    member.declaration = *decl;
-    member.valid = true;
-  }
-  return member;
+  return MakeMember(owner, ownerKind, kind, p.name.value_or("") + " as " + p.type.value_or(""),
+                    p.getter, p.setter, p.flags);
 }
 
 void AddOwner(std::vector<Owner> &owners, Owner owner) {
