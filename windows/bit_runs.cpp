@@ -33,8 +33,10 @@ namespace {
 
 #if defined(__GNUC__)
 #define VH_INLINE inline __attribute__((always_inline))
+#define VH_NOINLINE __attribute__((noinline))
 #else
 #define VH_INLINE inline
+#define VH_NOINLINE
 #endif
 
 // The widest scalar register every target handles natively.
@@ -609,6 +611,20 @@ VH_INLINE void MoveSmall(uint8_t *d, const uint8_t *s, size_t n) {
   });
 }
 
+// memcmp(a, b, n) == 0 for 7 <= n <= 128.
+VH_INLINE bool EqualSmall(const uint8_t *a, const uint8_t *b, size_t n) {
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  return ByWidth(n, [=](auto type) {
+    using V = typename decltype(type)::type;
+    return NoDiffBlocks<V>(n, [=](V &x, size_t at) {
+      V y;
+      Load(x, a + at);
+      Load(y, b + at);
+      x ^= y;
+    });
+  });
+}
+
 // d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, shift 1..7,
 // 7 <= n <= 127; reads s[0..n], all before the first store.
 VH_INLINE void ShiftSmall(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
@@ -692,7 +708,8 @@ VH_INLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db
 }
 
 // The destination starts g bits into the source run, 0 < g < count.
-void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t g, uint64_t count) {
+VH_NOINLINE void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t g,
+                        uint64_t count) {
   if (g <= 64) {
     if (count > 64 && count <= kLeanBits) {
       LeanRepeat(s, sb, d, db, static_cast<unsigned>(g), static_cast<unsigned>(count));
@@ -713,25 +730,38 @@ void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_t g, 
   }
 }
 
-// Copies n (65..kLeanBits) bits whose runs are apart, or in one block with
-// the destination first or wholly after the source: reads all it needs,
-// then writes. The destination's first and last byte are merged; the bytes
-// between are the source shifted by t = sb - db bits.
-void LeanForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned n) {
-  const Edges e(db, n);
-  if (sb == db) {
-    // Whole edge bytes are left to the move, so that nothing waits on
-    // reading back what an earlier call stored.
-    if ((e.firstMask & e.lastMask) == 0xFFu) {
-      MoveSmall(d, s, e.last + 1);
-      return;
-    }
-    uint8_t first = d[0], end = d[e.last];
-    MoveSmall(d, s, e.last + 1);
-    d[0] = static_cast<uint8_t>((first & ~e.firstMask) | (d[0] & e.firstMask));
-    d[e.last] = static_cast<uint8_t>((end & ~e.lastMask) | (d[e.last] & e.lastMask));
+// Copies n (65..kLeanBits) bits at the same in-byte position b, runs
+// apart or in one block with the destination first or wholly after the
+// source: every byte the run touches is moved (all read before any is
+// written), and the first and last byte merged.
+VH_INLINE void LeanMove(const uint8_t *s, uint8_t *d, unsigned b, unsigned n) {
+  // Whole edge bytes are left to the move, so that nothing waits on
+  // reading back what an earlier call stored.
+  if (((b | n) & 7) == 0) {
+    MoveSmall(d, s, n >> 3);
     return;
   }
+  const Edges e(b, n);
+  // The edge bytes are merged from values read before the move of the
+  // bytes between them, so no load waits on the move's own stores.
+  const unsigned first = (d[0] & ~e.firstMask) | (s[0] & e.firstMask);
+  const unsigned end = (d[e.last] & ~e.lastMask) | (s[e.last] & e.lastMask);
+  if (e.last > 8) {
+    MoveSmall(d + 1, s + 1, e.last - 1);
+  } else {
+    MoveSmall(d, s, e.last + 1);
+  }
+  d[0] = static_cast<uint8_t>(first);
+  d[e.last] = static_cast<uint8_t>(end);
+}
+
+// Copies n (65..kLeanBits) bits at different in-byte positions, runs as
+// for LeanMove: reads all it needs, then writes. The destination's first
+// and last byte are merged; the bytes between are the source shifted by
+// sb - db bits. Out of line, so that its registers cost the moves above
+// no stack frame.
+VH_NOINLINE void LeanShift(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned n) {
+  const Edges e(db, n);
   // Destination byte j (0 < j < last) is q[j - 1] << k | q[j] >> (8 - k),
   // q being s + 1 when the source starts further into its byte, else s.
   const unsigned k = (sb - db) & 7;
@@ -753,9 +783,10 @@ void LeanForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
 // Whether n (65..kLeanBits) bits from bit ab of a equal those from bit bb
 // of b, ab != bb: b's edge bytes under their masks, the bytes between
 // whole. (Equal positions compare bytes as they are, which is no slower.)
-bool LeanCompare(const uint8_t *a, unsigned ab, const uint8_t *b, unsigned bb, unsigned n) {
+VH_NOINLINE bool LeanCompare(const uint8_t *a, unsigned ab, const uint8_t *b, unsigned bb,
+                             unsigned n) {
   const Edges e(bb, n);
-  // As in LeanForward, with a as the source.
+  // As in LeanShift, with a as the source.
   const unsigned k = (ab - bb) & 7;
   const uint8_t *q = ab > bb ? a + 1 : a;
   const size_t aLast = (ab + n - 1) >> 3;
@@ -764,6 +795,15 @@ bool LeanCompare(const uint8_t *a, unsigned ab, const uint8_t *b, unsigned bb, u
   unsigned xLast = static_cast<unsigned>(q[e.last - 1]) << k | a[aLast] >> (8 - k);
   unsigned edges = ((x0 ^ b[0]) & e.firstMask) | ((xLast ^ b[e.last]) & e.lastMask);
   return edges == 0 && ShiftEqualSmall(q, k, b + 1, e.last - 1);
+}
+
+// Whether n (65..kLeanBits) bits from bit p of a equal those from bit p of
+// b: the bytes between the edges whole, the edges under their masks.
+VH_INLINE bool LeanEqual(const uint8_t *a, const uint8_t *b, unsigned p, unsigned n) {
+  if (((p | n) & 7) == 0) return EqualSmall(a, b, n >> 3);
+  const Edges e(p, n);
+  unsigned edges = ((a[0] ^ b[0]) & e.firstMask) | ((a[e.last] ^ b[e.last]) & e.lastMask);
+  return edges == 0 && EqualSmall(a + 1, b + 1, e.last - 1);
 }
 
 // Whether a run takes the lean paths: 65..kLeanBits bits, both positions
@@ -787,37 +827,10 @@ inline uintptr_t LastByte(const uint8_t *p, unsigned b, uint64_t count) {
   return reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>((b + count - 1) >> 3);
 }
 
-}  // namespace
-
-int LimitVectorWidth(int bytes) {
-  gKernels = ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes));
-  return static_cast<int>(gKernels.block);
-}
-
-void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
-  if (IsLean(srcBit, dstBit, count)) {
-    const uint8_t *s = Offset(srcBase, srcBit >> 3);
-    auto sb = static_cast<unsigned>(srcBit & 7);
-    uint8_t *d = Offset(dstBase, dstBit >> 3);
-    auto db = static_cast<unsigned>(dstBit & 7);
-    auto n = static_cast<unsigned>(count);
-    auto sFirst = reinterpret_cast<uintptr_t>(s);
-    auto dFirst = reinterpret_cast<uintptr_t>(d);
-    if (sFirst <= LastByte(d, db, n) && dFirst <= LastByte(s, sb, n)) {
-      // The runs share bytes: g = 0 leaves memory as it is, 0 < g < count
-      // repeats; the destination first or wholly after the source is a
-      // copy, which LeanForward makes by reading before it writes.
-      int64_t g = static_cast<int64_t>(static_cast<intptr_t>(dFirst - sFirst)) * 8 +
-                  static_cast<int64_t>(db) - static_cast<int64_t>(sb);
-      if (g == 0) return;
-      if (g > 0 && g < count) {
-        Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
-        return;
-      }
-    }
-    LeanForward(s, sb, d, db, n);
-    return;
-  }
+// Every run that isn't lean; kept out of CopyRun so that the lean paths
+// set up no frame for it.
+VH_NOINLINE void CopyRunOther(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
+                              int64_t count) {
   if (count == 1 && (srcBit | dstBit) >= 0) {
     // One bit: the source byte shifted to put it on top, moved into place.
     unsigned dp = static_cast<unsigned>(dstBit & 7);
@@ -867,13 +880,11 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
   CopyForward(s, sb, d, db, n);
 }
 
-bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
-  if (IsLean(bitA, bitB, count) && ((bitA ^ bitB) & 7) != 0) {
-    // (bitA ^ bitB) & 7 is nonzero exactly when the in-byte positions differ.
-    return LeanCompare(Offset(baseA, bitA >> 3), static_cast<unsigned>(bitA & 7),
-                       Offset(baseB, bitB >> 3), static_cast<unsigned>(bitB & 7),
-                       static_cast<unsigned>(count));
-  }
+
+// Every compare that isn't lean, out of CompareRuns for the same reason as
+// CopyRunOther.
+VH_NOINLINE bool CompareRunsOther(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB,
+                                  int64_t count) {
   if (count == 1 && (bitA | bitB) >= 0) {
     unsigned a = static_cast<unsigned>(*Offset(baseA, bitA >> 3)) << (bitA & 7);
     unsigned b = static_cast<unsigned>(*Offset(baseB, bitB >> 3)) << (bitB & 7);
@@ -911,6 +922,54 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
     return false;
   }
   return rest == 0 || ReadByteBits(a + bytes, ab, rest) == ReadByteBits(b + bytes, 0, rest);
+}
+
+}  // namespace
+
+int LimitVectorWidth(int bytes) {
+  gKernels = ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes));
+  return static_cast<int>(gKernels.block);
+}
+
+void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
+  if (!IsLean(srcBit, dstBit, count)) {
+    CopyRunOther(srcBase, srcBit, dstBase, dstBit, count);
+    return;
+  }
+  const uint8_t *s = Offset(srcBase, srcBit >> 3);
+  auto sb = static_cast<unsigned>(srcBit & 7);
+  uint8_t *d = Offset(dstBase, dstBit >> 3);
+  auto db = static_cast<unsigned>(dstBit & 7);
+  auto n = static_cast<unsigned>(count);
+  auto sFirst = reinterpret_cast<uintptr_t>(s);
+  auto dFirst = reinterpret_cast<uintptr_t>(d);
+  if (sFirst <= LastByte(d, db, n) && dFirst <= LastByte(s, sb, n)) {
+    // The runs share bytes: g = 0 leaves memory as it is, 0 < g < count
+    // repeats; the destination first or wholly after the source is a
+    // copy, which the lean paths make by reading before they write.
+    int64_t g = static_cast<int64_t>(static_cast<intptr_t>(dFirst - sFirst)) * 8 +
+                static_cast<int64_t>(db) - static_cast<int64_t>(sb);
+    if (g == 0) return;
+    if (g > 0 && g < count) {
+      Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
+      return;
+    }
+  }
+  if (sb == db) {
+    LeanMove(s, d, db, n);
+  } else {
+    LeanShift(s, sb, d, db, n);
+  }
+}
+
+bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
+  if (!IsLean(bitA, bitB, count)) return CompareRunsOther(baseA, bitA, baseB, bitB, count);
+  const uint8_t *a = Offset(baseA, bitA >> 3);
+  auto ab = static_cast<unsigned>(bitA & 7);
+  const uint8_t *b = Offset(baseB, bitB >> 3);
+  auto bb = static_cast<unsigned>(bitB & 7);
+  auto n = static_cast<unsigned>(count);
+  return ab == bb ? LeanEqual(a, b, ab, n) : LeanCompare(a, ab, b, bb, n);
 }
 
 }  // namespace bits
