@@ -273,18 +273,26 @@ void Summarize() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Medians of five unless the command line says otherwise.
+  // Medians of five unless the command line says otherwise. The
+  // repetitions of all benchmarks run interleaved in random order, so that
+  // a change in the machine's load reaches an engine benchmark and its
+  // baseline alike instead of whichever happened to run at the time.
   std::vector<char *> args(argv, argv + argc);
-  bool repetitionsGiven = false;
+  bool repetitionsGiven = false, interleavingGiven = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
+    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) {
+      interleavingGiven = true;
+    }
   }
   std::string repetitions = "--benchmark_repetitions=5";
   std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
   if (!repetitionsGiven) {
     args.push_back(repetitions.data());
     args.push_back(aggregatesOnly.data());
   }
+  if (!interleavingGiven) args.push_back(interleaving.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
