@@ -426,14 +426,41 @@ void CopyForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_
   if (rest != 0) WriteByteBits(d + bytes, 0, rest, ReadByteBits(s + bytes, sb, rest));
 }
 
+// For patterns of g = 1..64 bits: 64 % g, (64 - b) % g for b = 0..7, and
+// the multiplier that puts a g-bit value at every multiple of g bits that
+// fits in 64, so the repeats divide by nothing and replicate a pattern in
+// one multiplication.
+struct RepeatSteps {
+  uint8_t step[65];
+  uint8_t first[65][8];
+  uint64_t spread[65];
+  constexpr RepeatSteps() : step(), first(), spread() {
+    for (unsigned g = 1; g <= 64; ++g) {
+      step[g] = static_cast<uint8_t>(64 % g);
+      for (unsigned b = 0; b < 8; ++b) first[g][b] = static_cast<uint8_t>((64 - b) % g);
+      for (unsigned at = 0; at + g <= 64; at += g) spread[g] |= uint64_t(1) << at;
+    }
+  }
+};
+constexpr RepeatSteps kRepeatSteps;
+
+// The g (1..64) bits at the top of v, the rest zero, repeated through all
+// 64 bits: bit i from the top becomes bit i % g. The copies at multiples
+// of g that fit end `step` = 64 % g bits from the bottom, where the first
+// `step` pattern bits follow.
+inline uint64_t Periodic(uint64_t v, unsigned g) {
+  const uint64_t x = v >> (64 - g);
+  const unsigned step = kRepeatSteps.step[g];
+  return (x * kRepeatSteps.spread[g]) << step | (x >> 1) >> (g - 1 - step);
+}
+
 // The opening 128 bits of a pattern that repeats every `period` bits
 // (1..64), hi first, from the period's bits top-aligned in v.
 struct Pattern {
   uint64_t hi;
   uint64_t lo;
 
-  Pattern(uint64_t v, unsigned period) : hi(v) {
-    for (unsigned len = period; len < 64; len *= 2) hi |= hi >> len;
+  Pattern(uint64_t v, unsigned period) : hi(Periodic(v, period)) {
     // Bit 64 + i is bit (64 + i) mod period: past 64 - x, one period back.
     unsigned x = 64 % period;
     lo = x == 0 ? hi : hi << x | ((hi >> (period - x)) & ((uint64_t(1) << x) - 1));
@@ -502,19 +529,6 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
 // register with no division and no second pass.
 constexpr unsigned kLeanBits = 1016;
 
-// 64 % g and (64 - b) % g for g = 1..64 and b = 0..7, so the lean repeat
-// divides by nothing.
-struct RepeatSteps {
-  uint8_t step[65];
-  uint8_t first[65][8];
-  constexpr RepeatSteps() : step(), first() {
-    for (unsigned g = 1; g <= 64; ++g) {
-      step[g] = static_cast<uint8_t>(64 % g);
-      for (unsigned b = 0; b < 8; ++b) first[g][b] = static_cast<uint8_t>((64 - b) % g);
-    }
-  }
-};
-constexpr RepeatSteps kRepeatSteps;
 
 // The bits of a run's first and last byte that lie in it; last is the
 // index of the last byte. count >= 1.
@@ -670,10 +684,9 @@ VH_INLINE bool ShiftEqualSmall(const uint8_t *a, unsigned shift, const uint8_t *
 // The destination starts g (1..64) bits into the source run, g < n <=
 // kLeanBits: the first g source bits repeated, stored a 64-bit word at a
 // time from a register pattern.
-VH_INLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned g,
-                          unsigned n) {
-  uint64_t hi = ReadBits(s, sb, g);
-  for (unsigned len = g; len < 64; len *= 2) hi |= hi >> len;
+VH_NOINLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned g,
+                            unsigned n) {
+  const uint64_t hi = Periodic(ReadBits(s, sb, g), g);
   // lo: pattern bits 64..127, which continue from bit 64 % g.
   const unsigned step = kRepeatSteps.step[g];
   const uint64_t lo =
@@ -692,11 +705,17 @@ VH_INLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db
   // that follow the shift.
   const unsigned phase = kRepeatSteps.first[g][db];
   uint64_t next = hi << phase | (lo >> 1) >> (63 - phase);
-  for (size_t i = 1; i < words; ++i) {
-    StoreBigEndian64(d + 8 * i, next);
-    word = next;
-    const uint64_t up = next << step;
-    next = up | (up >> 1) >> (63 - step);
+  if (step == 0) {
+    // g divides 64: every word is the same.
+    for (size_t i = 1; i < words; ++i) StoreBigEndian64(d + 8 * i, next);
+    if (words > 1) word = next;
+  } else {
+    for (size_t i = 1; i < words; ++i) {
+      StoreBigEndian64(d + 8 * i, next);
+      word = next;
+      const uint64_t up = next << step;
+      next = up | (up >> 1) >> (63 - step);
+    }
   }
   // The last 8 bytes, ending at the run's last byte: `word` (word
   // `words - 1`) followed by the start of `next` (word `words`).
@@ -951,7 +970,11 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
                 static_cast<int64_t>(db) - static_cast<int64_t>(sb);
     if (g == 0) return;
     if (g > 0 && g < count) {
-      Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
+      if (g <= 64) {
+        LeanRepeat(s, sb, d, db, static_cast<unsigned>(g), n);
+      } else {
+        Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
+      }
       return;
     }
   }
