@@ -398,15 +398,22 @@ void CopyForward(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, uint64_
     return;
   }
   if (sb == db) {
-    // Same position in the byte: move every byte the run touches, then put
-    // back the bits of the first and last byte that lie outside it.
+    // Same position in the byte: move every byte the run touches; a partial
+    // first or last byte is merged from values read before the move, and
+    // whole edge bytes are not read at all, so that no load waits on the
+    // stores of the move or of an earlier call.
     size_t last = static_cast<size_t>((db + count - 1) >> 3);
-    auto firstMask = static_cast<uint8_t>(0xFFu >> db);
-    auto lastMask = static_cast<uint8_t>(0xFF00u >> (((db + count - 1) & 7) + 1));
-    uint8_t first = d[0], end = d[last];
+    if (((db | count) & 7) == 0) {
+      MoveBytes(d, s, last + 1);
+      return;
+    }
+    unsigned firstMask = 0xFFu >> db;
+    unsigned lastMask = (0xFF00u >> (((db + count - 1) & 7) + 1)) & 0xFFu;
+    unsigned first = (d[0] & ~firstMask) | (s[0] & firstMask);
+    unsigned end = (d[last] & ~lastMask) | (s[last] & lastMask);
     MoveBytes(d, s, last + 1);
-    if (firstMask != 0xFF) d[0] = static_cast<uint8_t>((first & ~firstMask) | (d[0] & firstMask));
-    if (lastMask != 0xFF) d[last] = static_cast<uint8_t>((end & ~lastMask) | (d[last] & lastMask));
+    d[0] = static_cast<uint8_t>(first);
+    d[last] = static_cast<uint8_t>(end);
     return;
   }
   if (db != 0) {
@@ -850,14 +857,6 @@ inline uintptr_t LastByte(const uint8_t *p, unsigned b, uint64_t count) {
 // set up no frame for it.
 VH_NOINLINE void CopyRunOther(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
                               int64_t count) {
-  if (count == 1 && (srcBit | dstBit) >= 0) {
-    // One bit: the source byte shifted to put it on top, moved into place.
-    unsigned dp = static_cast<unsigned>(dstBit & 7);
-    unsigned bit = (static_cast<unsigned>(*Offset(srcBase, srcBit >> 3)) << (srcBit & 7)) & 0x80u;
-    uint8_t *target = Offset(dstBase, dstBit >> 3);
-    *target = static_cast<uint8_t>((*target & ~(0x80u >> dp)) | (bit >> dp));
-    return;
-  }
   if (count <= 0) return;
   if (NeedsWalk(srcBit, dstBit, count)) {
     CopyRunWalk(srcBase, srcBit, dstBase, dstBit, count);
@@ -904,11 +903,6 @@ VH_NOINLINE void CopyRunOther(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase
 // CopyRunOther.
 VH_NOINLINE bool CompareRunsOther(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB,
                                   int64_t count) {
-  if (count == 1 && (bitA | bitB) >= 0) {
-    unsigned a = static_cast<unsigned>(*Offset(baseA, bitA >> 3)) << (bitA & 7);
-    unsigned b = static_cast<unsigned>(*Offset(baseB, bitB >> 3)) << (bitB & 7);
-    return ((a ^ b) & 0x80u) == 0;
-  }
   if (count <= 0) return true;
   if (NeedsWalk(bitA, bitB, count)) return CompareRunsWalk(baseA, bitA, baseB, bitB, count);
   const uint8_t *a = Offset(baseA, bitA >> 3);
@@ -952,6 +946,14 @@ int LimitVectorWidth(int bytes) {
 
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
   if (!IsLean(srcBit, dstBit, count)) {
+    if (count == 1 && (srcBit | dstBit) >= 0) {
+      // One bit: the source byte shifted to put it on top, moved into place.
+      unsigned dp = static_cast<unsigned>(dstBit & 7);
+      unsigned bit = (static_cast<unsigned>(*Offset(srcBase, srcBit >> 3)) << (srcBit & 7)) & 0x80u;
+      uint8_t *target = Offset(dstBase, dstBit >> 3);
+      *target = static_cast<uint8_t>((*target & ~(0x80u >> dp)) | (bit >> dp));
+      return;
+    }
     CopyRunOther(srcBase, srcBit, dstBase, dstBit, count);
     return;
   }
@@ -986,7 +988,14 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 }
 
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
-  if (!IsLean(bitA, bitB, count)) return CompareRunsOther(baseA, bitA, baseB, bitB, count);
+  if (!IsLean(bitA, bitB, count)) {
+    if (count == 1 && (bitA | bitB) >= 0) {
+      unsigned a = static_cast<unsigned>(*Offset(baseA, bitA >> 3)) << (bitA & 7);
+      unsigned b = static_cast<unsigned>(*Offset(baseB, bitB >> 3)) << (bitB & 7);
+      return ((a ^ b) & 0x80u) == 0;
+    }
+    return CompareRunsOther(baseA, bitA, baseB, bitB, count);
+  }
   const uint8_t *a = Offset(baseA, bitA >> 3);
   auto ab = static_cast<unsigned>(bitA & 7);
   const uint8_t *b = Offset(baseB, bitB >> 3);
