@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "bit_numbering.h"
 
@@ -113,13 +114,60 @@ VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, siz
   Store(d + n - kBytes, last);
 }
 
+// The lower and the upper half of a vector's lanes, or-ed together.
+template <typename Half, typename V, size_t... I>
+VH_INLINE void FoldHalves(Half &out, const V &v, std::index_sequence<I...>) {
+  out = __builtin_shufflevector(v, v, I...) | __builtin_shufflevector(v, v, (I + sizeof...(I))...);
+}
+
+// Whether any bit of v is set. Wide vectors fold their halves together
+// first, so the lanes reach a scalar register through one 16-byte vector.
 template <typename V>
 VH_INLINE bool Any(const V &v) {
-  Word lanes[sizeof(V) / kWordBytes];
-  std::memcpy(lanes, &v, sizeof lanes);
-  Word any = 0;
-  for (Word lane : lanes) any |= lane;
-  return any != 0;
+  constexpr size_t kLanes = sizeof(V) / kWordBytes;
+  if constexpr (sizeof(V) == 64) {
+    Vector32 half;
+    FoldHalves(half, v, std::make_index_sequence<kLanes / 2>());
+    return Any(half);
+  } else if constexpr (sizeof(V) == 32) {
+    Vector16 half;
+    FoldHalves(half, v, std::make_index_sequence<kLanes / 2>());
+    return Any(half);
+  } else {
+    Word lanes[kLanes];
+    std::memcpy(lanes, &v, sizeof lanes);
+    Word any = 0;
+    for (Word lane : lanes) any |= lane;
+    return any != 0;
+  }
+}
+
+// Whether ShiftedFrom applies: it relies on little-endian lanes.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kOneLoad = true;
+#else
+constexpr bool kOneLoad = false;
+#endif
+
+// The lanes of x from the second on, then the first lane of next.
+template <typename V, size_t... I>
+VH_INLINE void NextLanes(V &out, const V &x, const V &next, std::index_sequence<I...>) {
+  out = __builtin_shufflevector(x, next, (I + 1)...);
+}
+
+// As Shifted, for p[0..sizeof(V)) in x and the bytes after them in next:
+// one load per vector instead of two overlapping ones, which halves the
+// loads that cross a cache line; long compares, which read two streams
+// and write none, gain from it. Within a lane, byte j + 1 lies 8 bits
+// above byte j (little-endian), so the low bits of output byte j come from
+// x >> (16 - shift); the lane's top byte takes them from the next lane's
+// first byte.
+template <typename V>
+VH_INLINE void ShiftedFrom(V &out, const V &x, const V &next, unsigned shift, Word hi, Word lo) {
+  constexpr unsigned kLaneBits = 8 * kWordBytes;
+  V y;
+  NextLanes(y, x, next, std::make_index_sequence<sizeof(V) / kWordBytes>());
+  out = ((x << shift) & hi) | (((x >> (16 - shift)) | (y << (kLaneBits - 16 + shift))) & lo);
 }
 
 // Whether a's bytes from bit `shift` (1..7) equal b's over n bytes,
@@ -133,10 +181,24 @@ VH_INLINE bool ShiftEqualBlocks(const uint8_t *a, unsigned shift, const uint8_t 
   size_t j = 0;
   for (; end - j >= 4 * kBytes; j += 4 * kBytes) {
     V x0, x1, x2, x3, y0, y1, y2, y3;
-    Shifted(x0, a + j, shift, hi, lo);
-    Shifted(x1, a + j + kBytes, shift, hi, lo);
-    Shifted(x2, a + j + 2 * kBytes, shift, hi, lo);
-    Shifted(x3, a + j + 3 * kBytes, shift, hi, lo);
+    if constexpr (kOneLoad && sizeof(V) > kWordBytes) {
+      // Here j + 5 * kBytes <= n, so a's next block may be read whole.
+      V r0, r1, r2, r3, r4;
+      Load(r0, a + j);
+      Load(r1, a + j + kBytes);
+      Load(r2, a + j + 2 * kBytes);
+      Load(r3, a + j + 3 * kBytes);
+      Load(r4, a + j + 4 * kBytes);
+      ShiftedFrom(x0, r0, r1, shift, hi, lo);
+      ShiftedFrom(x1, r1, r2, shift, hi, lo);
+      ShiftedFrom(x2, r2, r3, shift, hi, lo);
+      ShiftedFrom(x3, r3, r4, shift, hi, lo);
+    } else {
+      Shifted(x0, a + j, shift, hi, lo);
+      Shifted(x1, a + j + kBytes, shift, hi, lo);
+      Shifted(x2, a + j + 2 * kBytes, shift, hi, lo);
+      Shifted(x3, a + j + 3 * kBytes, shift, hi, lo);
+    }
     Load(y0, b + j);
     Load(y1, b + j + kBytes);
     Load(y2, b + j + 2 * kBytes);
