@@ -283,10 +283,16 @@ inline uint64_t LoadBigEndian64(const uint8_t *p) {
   return v;
 }
 
-inline void StoreBigEndian64(uint8_t *p, uint64_t v) {
+// v with its bytes in memory order most significant first.
+inline uint64_t ToBigEndian64(uint64_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   v = __builtin_bswap64(v);
 #endif
+  return v;
+}
+
+inline void StoreBigEndian64(uint8_t *p, uint64_t v) {
+  v = ToBigEndian64(v);
   std::memcpy(p, &v, sizeof v);
 }
 
@@ -503,11 +509,19 @@ struct RepeatSteps {
   uint8_t step[65];
   uint8_t first[65][8];
   uint64_t spread[65];
-  constexpr RepeatSteps() : step(), first(), spread() {
+  // Whole bytes repeat every g / gcd(g, 8) bytes; `stride` is the largest
+  // multiple of that up to 16, or 0 when the byte period exceeds 16.
+  uint8_t stride[65];
+  // ceil(2^16 / g): x / g == (x * reciprocal[g]) >> 16 for x < 1024.
+  uint32_t reciprocal[65];
+  constexpr RepeatSteps() : step(), first(), spread(), stride(), reciprocal() {
     for (unsigned g = 1; g <= 64; ++g) {
       step[g] = static_cast<uint8_t>(64 % g);
       for (unsigned b = 0; b < 8; ++b) first[g][b] = static_cast<uint8_t>((64 - b) % g);
       for (unsigned at = 0; at + g <= 64; at += g) spread[g] |= uint64_t(1) << at;
+      const unsigned period = g / (g % 2 ? 1 : g % 4 ? 2 : g % 8 ? 4 : 8);
+      stride[g] = static_cast<uint8_t>(period <= 16 ? 16 / period * period : 0);
+      reciprocal[g] = (65536 + g - 1) / g;
     }
   }
 };
@@ -521,6 +535,16 @@ inline uint64_t Periodic(uint64_t v, unsigned g) {
   const uint64_t x = v >> (64 - g);
   const unsigned step = kRepeatSteps.step[g];
   return (x * kRepeatSteps.spread[g]) << step | (x >> 1) >> (g - 1 - step);
+}
+
+// The 64 pattern bits that follow `word` in a run repeating a pattern of g
+// bits, step = 64 % g. They start step bits further into the pattern, and
+// as 64 - step is a whole number of periods (and 2 step < 64), they are
+// `word` shifted up by step, the last step bits repeating the ones that
+// follow the shift.
+inline uint64_t NextWord(uint64_t word, unsigned step) {
+  const uint64_t up = word << step;
+  return up | (up >> 1) >> (63 - step);
 }
 
 // The opening 128 bits of a pattern that repeats every `period` bits
@@ -767,30 +791,43 @@ VH_NOINLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned 
   // Word 0 starts db bits before the run: its first byte keeps those bits.
   uint64_t word = hi >> db;
   StoreBigEndian64(d, word | static_cast<uint64_t>(d[0] & ~e.firstMask) << 56);
-  // Word 1 starts at run bit 64 - db, pattern phase (64 - db) % g. Each
-  // word after starts 64 % g = step bits further into the pattern, and as
-  // 64 - step is a whole number of periods (and 2 step < 64), that is the
-  // word before shifted up by step, its last step bits repeating the ones
-  // that follow the shift.
+  // Word 1 starts at run bit 64 - db, pattern phase (64 - db) % g; each
+  // word after it is NextWord of the one before.
   const unsigned phase = kRepeatSteps.first[g][db];
   uint64_t next = hi << phase | (lo >> 1) >> (63 - phase);
+  const unsigned stride = kRepeatSteps.stride[g];
+  const uint64_t keep = ~e.lastMask & 0xFFu;
   if (step == 0) {
     // g divides 64: every word is the same.
     for (size_t i = 1; i < words; ++i) StoreBigEndian64(d + 8 * i, next);
     if (words > 1) word = next;
+  } else if (stride != 0 && bytes >= 24) {
+    // From byte 8 on the bytes repeat every stride bytes: words 1 and 2 go
+    // out as one 16-byte vector every stride bytes, and the last 16 bytes
+    // (which those stores may leave short of the end) from the pattern at
+    // their own phase, 8 * (bytes - 24) bits on from word 1's.
+    const uint64_t pair[2] = {ToBigEndian64(next), ToBigEndian64(NextWord(next, step))};
+    Vector16 v;
+    Load(v, reinterpret_cast<const uint8_t *>(pair));
+    for (size_t at = 8; at + 16 <= bytes; at += stride) Store(d + at, v);
+    const auto bits = static_cast<uint32_t>(phase + 8 * (bytes - 24));
+    const auto tail = static_cast<unsigned>(bits - ((bits * kRepeatSteps.reciprocal[g]) >> 16) * g);
+    const uint64_t first = hi << tail | (lo >> 1) >> (63 - tail);
+    const uint64_t second = NextWord(first, step);
+    StoreBigEndian64(d + bytes - 16, first);
+    StoreBigEndian64(d + bytes - 8, (second & ~keep) | (end & keep));
+    return;
   } else {
     for (size_t i = 1; i < words; ++i) {
       StoreBigEndian64(d + 8 * i, next);
       word = next;
-      const uint64_t up = next << step;
-      next = up | (up >> 1) >> (63 - step);
+      next = NextWord(next, step);
     }
   }
   // The last 8 bytes, ending at the run's last byte: `word` (word
   // `words - 1`) followed by the start of `next` (word `words`).
   const unsigned into = 8 * static_cast<unsigned>(bytes & 7);
   uint64_t last = (bytes & 7) == 0 ? word : word << into | next >> (64 - into);
-  const uint64_t keep = ~e.lastMask & 0xFFu;
   last = (last & ~keep) | (end & keep);
   StoreBigEndian64(d + bytes - 8, last);
 }
