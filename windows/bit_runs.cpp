@@ -1010,10 +1010,6 @@ VH_NOINLINE bool CompareRunsOther(uint8_t *baseA, int64_t bitA, uint8_t *baseB, 
   auto bb = static_cast<unsigned>(bitB & 7);
   auto n = static_cast<uint64_t>(count);
 
-  if (n <= 8) {
-    auto k = static_cast<unsigned>(n);
-    return ReadByteBits(a, ab, k) == ReadByteBits(b, bb, k);
-  }
   if (n <= 64) {
     auto k = static_cast<unsigned>(n);
     return ReadBits(a, ab, k) == ReadBits(b, bb, k);
@@ -1092,6 +1088,12 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
       unsigned a = static_cast<unsigned>(*Offset(baseA, bitA >> 3)) << (bitA & 7);
       unsigned b = static_cast<unsigned>(*Offset(baseB, bitB >> 3)) << (bitB & 7);
       return ((a ^ b) & 0x80u) == 0;
+    }
+    if (static_cast<uint64_t>(count) - 2 < 7 && (static_cast<uint64_t>(bitA | bitB) >> 61) == 0) {
+      // Up to a byte: one or two bytes from each side.
+      auto k = static_cast<unsigned>(count);
+      return ReadByteBits(Offset(baseA, bitA >> 3), static_cast<unsigned>(bitA & 7), k) ==
+             ReadByteBits(Offset(baseB, bitB >> 3), static_cast<unsigned>(bitB & 7), k);
     }
     return CompareRunsOther(baseA, bitA, baseB, bitB, count);
   }
