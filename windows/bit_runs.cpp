@@ -925,7 +925,6 @@ VH_NOINLINE bool LeanCompare(const uint8_t *a, unsigned ab, const uint8_t *b, un
 // Whether n (65..kLeanBits) bits from bit p of a equal those from bit p of
 // b: the bytes between the edges whole, the edges under their masks.
 VH_INLINE bool LeanEqual(const uint8_t *a, const uint8_t *b, unsigned p, unsigned n) {
-  if (((p | n) & 7) == 0) return EqualSmall(a, b, n >> 3);
   const Edges e(p, n);
   unsigned edges = ((a[0] ^ b[0]) & e.firstMask) | ((a[e.last] ^ b[e.last]) & e.lastMask);
   return edges == 0 && EqualSmall(a + 1, b + 1, e.last - 1);
@@ -950,6 +949,34 @@ inline bool NeedsWalk(int64_t bitA, int64_t bitB, int64_t count) {
 // The byte that holds the last bit of a run starting at bit b of p.
 inline uintptr_t LastByte(const uint8_t *p, unsigned b, uint64_t count) {
   return reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>((b + count - 1) >> 3);
+}
+
+// Copies n (65..kLeanBits) bits from bit sb of s to bit db of d, any two
+// runs. Out of line, so that whole-byte moves set up no stack frame.
+VH_NOINLINE void LeanCopy(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned n) {
+  auto sFirst = reinterpret_cast<uintptr_t>(s);
+  auto dFirst = reinterpret_cast<uintptr_t>(d);
+  if (sFirst <= LastByte(d, db, n) && dFirst <= LastByte(s, sb, n)) {
+    // The runs share bytes: g = 0 leaves memory as it is, 0 < g < count
+    // repeats; the destination first or wholly after the source is a
+    // copy, which the lean paths make by reading before they write.
+    int64_t g = static_cast<int64_t>(static_cast<intptr_t>(dFirst - sFirst)) * 8 +
+                static_cast<int64_t>(db) - static_cast<int64_t>(sb);
+    if (g == 0) return;
+    if (g > 0 && g < n) {
+      if (g <= 64) {
+        LeanRepeat(s, sb, d, db, static_cast<unsigned>(g), n);
+      } else {
+        Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
+      }
+      return;
+    }
+  }
+  if (sb == db) {
+    LeanMove(s, d, db, n);
+  } else {
+    LeanShift(s, sb, d, db, n);
+  }
 }
 
 // Every run that isn't lean; kept out of CopyRun so that the lean paths
@@ -1052,34 +1079,21 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
     CopyRunOther(srcBase, srcBit, dstBase, dstBit, count);
     return;
   }
-  const uint8_t *s = Offset(srcBase, srcBit >> 3);
-  auto sb = static_cast<unsigned>(srcBit & 7);
-  uint8_t *d = Offset(dstBase, dstBit >> 3);
-  auto db = static_cast<unsigned>(dstBit & 7);
-  auto n = static_cast<unsigned>(count);
-  auto sFirst = reinterpret_cast<uintptr_t>(s);
-  auto dFirst = reinterpret_cast<uintptr_t>(d);
-  if (sFirst <= LastByte(d, db, n) && dFirst <= LastByte(s, sb, n)) {
-    // The runs share bytes: g = 0 leaves memory as it is, 0 < g < count
-    // repeats; the destination first or wholly after the source is a
-    // copy, which the lean paths make by reading before they write.
-    int64_t g = static_cast<int64_t>(static_cast<intptr_t>(dFirst - sFirst)) * 8 +
-                static_cast<int64_t>(db) - static_cast<int64_t>(sb);
-    if (g == 0) return;
-    if (g > 0 && g < count) {
-      if (g <= 64) {
-        LeanRepeat(s, sb, d, db, static_cast<unsigned>(g), n);
-      } else {
-        Repeat(s, sb, d, db, static_cast<uint64_t>(g), n);
-      }
+  if (((srcBit | dstBit | count) & 7) == 0) {
+    // Whole bytes, the commonest run: a move, unless the destination
+    // starts at or inside the source (left to the checks below).
+    const uint8_t *from = Offset(srcBase, srcBit >> 3);
+    uint8_t *to = Offset(dstBase, dstBit >> 3);
+    const auto bytes = static_cast<size_t>(count) >> 3;
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+    if (ahead >= bytes) {
+      MoveSmall(to, from, bytes);
       return;
     }
   }
-  if (sb == db) {
-    LeanMove(s, d, db, n);
-  } else {
-    LeanShift(s, sb, d, db, n);
-  }
+  LeanCopy(Offset(srcBase, srcBit >> 3), static_cast<unsigned>(srcBit & 7),
+           Offset(dstBase, dstBit >> 3), static_cast<unsigned>(dstBit & 7),
+           static_cast<unsigned>(count));
 }
 
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
@@ -1096,6 +1110,10 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
              ReadByteBits(Offset(baseB, bitB >> 3), static_cast<unsigned>(bitB & 7), k);
     }
     return CompareRunsOther(baseA, bitA, baseB, bitB, count);
+  }
+  if (((bitA | bitB | count) & 7) == 0) {
+    return EqualSmall(Offset(baseA, bitA >> 3), Offset(baseB, bitB >> 3),
+                      static_cast<size_t>(count) >> 3);
   }
   const uint8_t *a = Offset(baseA, bitA >> 3);
   auto ab = static_cast<unsigned>(bitA & 7);
