@@ -855,6 +855,30 @@ VH_NOINLINE void Repeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, 
   }
 }
 
+// A run of n bits from bit sb of s, laid on bits that start at bit db of
+// a destination with the edges e (sb != db). The destination's bytes
+// between its edges are q[j - 1] << k | q[j] >> (8 - k), q being s + 1
+// when the source starts further into its byte, else s; `first` and
+// `last` are what its first and last byte take, valid under their masks.
+struct ShiftedRun {
+  unsigned k;
+  const uint8_t *q;
+  unsigned first;
+  unsigned last;
+
+  VH_INLINE ShiftedRun(const uint8_t *s, unsigned sb, unsigned db, unsigned n, const Edges &e)
+      : k((sb - db) & 7), q(sb > db ? s + 1 : s) {
+    // Byte 0 takes the low bits of s[0] too when q is s + 1. The last
+    // byte's low k bits would be q[last] >> (8 - k): the source's last byte
+    // is q[last] when the run reaches into it, and otherwise q[last - 1],
+    // whose bits then land outside the mask.
+    first = q[0] >> (8 - k);
+    if (sb > db) first |= static_cast<unsigned>(s[0]) << k;
+    const size_t sourceLast = (sb + n - 1) >> 3;
+    last = static_cast<unsigned>(q[e.last - 1]) << k | s[sourceLast] >> (8 - k);
+  }
+};
+
 // Copies n (65..kLeanBits) bits at the same in-byte position b, runs
 // apart or in one block with the destination first or wholly after the
 // source: every byte the run touches is moved (all read before any is
@@ -887,22 +911,10 @@ VH_INLINE void LeanMove(const uint8_t *s, uint8_t *d, unsigned b, unsigned n) {
 // no stack frame.
 VH_NOINLINE void LeanShift(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned n) {
   const Edges e(db, n);
-  // Destination byte j (0 < j < last) is q[j - 1] << k | q[j] >> (8 - k),
-  // q being s + 1 when the source starts further into its byte, else s.
-  const unsigned k = (sb - db) & 7;
-  const uint8_t *q = sb > db ? s + 1 : s;
-  const size_t sourceLast = (sb + n - 1) >> 3;
-  // Byte 0 takes the low bits of s[0] too when q is s + 1. The last byte's
-  // low k bits
-  // would be q[last] >> (8 - k): the source's last byte is q[last] when the
-  // run reaches into it, and otherwise q[last - 1], whose bits then land
-  // outside the mask.
-  unsigned x0 = q[0] >> (8 - k);
-  if (sb > db) x0 |= static_cast<unsigned>(s[0]) << k;
-  unsigned xLast = static_cast<unsigned>(q[e.last - 1]) << k | s[sourceLast] >> (8 - k);
-  ShiftSmall(d + 1, q, k, e.last - 1);
-  d[0] = static_cast<uint8_t>((d[0] & ~e.firstMask) | (x0 & e.firstMask));
-  d[e.last] = static_cast<uint8_t>((d[e.last] & ~e.lastMask) | (xLast & e.lastMask));
+  const ShiftedRun run(s, sb, db, n, e);
+  ShiftSmall(d + 1, run.q, run.k, e.last - 1);
+  d[0] = static_cast<uint8_t>((d[0] & ~e.firstMask) | (run.first & e.firstMask));
+  d[e.last] = static_cast<uint8_t>((d[e.last] & ~e.lastMask) | (run.last & e.lastMask));
 }
 
 // Whether n (65..kLeanBits) bits from bit ab of a equal those from bit bb
@@ -911,15 +923,9 @@ VH_NOINLINE void LeanShift(const uint8_t *s, unsigned sb, uint8_t *d, unsigned d
 VH_NOINLINE bool LeanCompare(const uint8_t *a, unsigned ab, const uint8_t *b, unsigned bb,
                              unsigned n) {
   const Edges e(bb, n);
-  // As in LeanShift, with a as the source.
-  const unsigned k = (ab - bb) & 7;
-  const uint8_t *q = ab > bb ? a + 1 : a;
-  const size_t aLast = (ab + n - 1) >> 3;
-  unsigned x0 = q[0] >> (8 - k);
-  if (ab > bb) x0 |= static_cast<unsigned>(a[0]) << k;
-  unsigned xLast = static_cast<unsigned>(q[e.last - 1]) << k | a[aLast] >> (8 - k);
-  unsigned edges = ((x0 ^ b[0]) & e.firstMask) | ((xLast ^ b[e.last]) & e.lastMask);
-  return edges == 0 && ShiftEqualSmall(q, k, b + 1, e.last - 1);
+  const ShiftedRun run(a, ab, bb, n, e);
+  unsigned edges = ((run.first ^ b[0]) & e.firstMask) | ((run.last ^ b[e.last]) & e.lastMask);
+  return edges == 0 && ShiftEqualSmall(run.q, run.k, b + 1, e.last - 1);
 }
 
 // Whether n (65..kLeanBits) bits from bit p of a equal those from bit p of
