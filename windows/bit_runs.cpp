@@ -622,7 +622,6 @@ void RepeatShort(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigne
 // register with no division and no second pass.
 constexpr unsigned kLeanBits = 1016;
 
-
 // The bits of a run's first and last byte that lie in it; last is the
 // index of the last byte. count >= 1.
 struct Edges {
@@ -775,8 +774,8 @@ VH_INLINE bool ShiftEqualSmall(const uint8_t *a, unsigned shift, const uint8_t *
 }
 
 // The destination starts g (1..64) bits into the source run, g < n <=
-// kLeanBits: the first g source bits repeated, stored a 64-bit word at a
-// time from a register pattern.
+// kLeanBits: the first g source bits repeated, stored from a register
+// pattern, 64-bit words or 16-byte vectors at a time.
 VH_NOINLINE void LeanRepeat(const uint8_t *s, unsigned sb, uint8_t *d, unsigned db, unsigned g,
                             unsigned n) {
   const uint64_t hi = Periodic(ReadBits(s, sb, g), g);
@@ -882,14 +881,9 @@ struct ShiftedRun {
 // Copies n (65..kLeanBits) bits at the same in-byte position b, runs
 // apart or in one block with the destination first or wholly after the
 // source: every byte the run touches is moved (all read before any is
-// written), and the first and last byte merged.
+// written), and the first and last byte merged. (Runs of whole bytes are
+// moved by CopyRun itself, without reading the edges.)
 VH_INLINE void LeanMove(const uint8_t *s, uint8_t *d, unsigned b, unsigned n) {
-  // Whole edge bytes are left to the move, so that nothing waits on
-  // reading back what an earlier call stored.
-  if (((b | n) & 7) == 0) {
-    MoveSmall(d, s, n >> 3);
-    return;
-  }
   const Edges e(b, n);
   // The edge bytes are merged from values read before the move of the
   // bytes between them, so no load waits on the move's own stores.
@@ -1030,7 +1024,6 @@ VH_NOINLINE void CopyRunOther(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase
   CopyForward(s, sb, d, db, n);
 }
 
-
 // Every compare that isn't lean, out of CompareRuns for the same reason as
 // CopyRunOther.
 VH_NOINLINE bool CompareRunsOther(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB,
@@ -1087,7 +1080,7 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
   }
   if (((srcBit | dstBit | count) & 7) == 0) {
     // Whole bytes, the commonest run: a move, unless the destination
-    // starts at or inside the source (left to the checks below).
+    // starts at or inside the source (left to LeanCopy).
     const uint8_t *from = Offset(srcBase, srcBit >> 3);
     uint8_t *to = Offset(dstBase, dstBit >> 3);
     const auto bytes = static_cast<size_t>(count) >> 3;
