@@ -390,38 +390,107 @@ VH_INLINE void WriteByteBits(uint8_t *p, unsigned b, unsigned n, unsigned x) {
   p[0] = static_cast<uint8_t>((p[0] & ~mask) | ((x >> b) & mask));
 }
 
+// Calls get(v, offset) for blocks of sizeof(V) bytes that cover [0, n),
+// n in [sizeof(V), 8 * sizeof(V)], the last ones overlapping where n isn't
+// a multiple; then stores each block at d + offset. Every get comes before
+// the first store.
+template <typename V, typename Get>
+VH_INLINE void PutBlocks(uint8_t *d, size_t n, Get get) {
+  constexpr size_t B = sizeof(V);
+  if (n <= 2 * B) {
+    V x, y;
+    get(x, 0);
+    get(y, n - B);
+    Store(d, x);
+    Store(d + n - B, y);
+  } else if (n <= 4 * B) {
+    V x0, x1, x2, x3;
+    get(x0, 0);
+    get(x1, B);
+    get(x2, n - 2 * B);
+    get(x3, n - B);
+    Store(d, x0);
+    Store(d + B, x1);
+    Store(d + n - 2 * B, x2);
+    Store(d + n - B, x3);
+  } else {
+    V x[8];
+    for (size_t k = 0; k < 4; ++k) get(x[k], k * B);
+    for (size_t k = 0; k < 4; ++k) get(x[4 + k], n - (4 - k) * B);
+    for (size_t k = 0; k < 4; ++k) Store(d + k * B, x[k]);
+    for (size_t k = 0; k < 4; ++k) Store(d + n - (4 - k) * B, x[4 + k]);
+  }
+}
+
+// Whether diff(x, y, offset) leaves every block of [0, n) all zero, blocks
+// as in PutBlocks.
+template <typename V, typename Diff>
+VH_INLINE bool NoDiffBlocks(size_t n, Diff diff) {
+  constexpr size_t B = sizeof(V);
+  V acc, x;
+  diff(acc, n - B);
+  if (n <= 2 * B) {
+    diff(x, 0);
+    acc |= x;
+  } else if (n <= 4 * B) {
+    diff(x, 0);
+    acc |= x;
+    diff(x, B);
+    acc |= x;
+    diff(x, n - 2 * B);
+    acc |= x;
+  } else {
+    for (size_t k = 0; k < 4; ++k) {
+      diff(x, k * B);
+      acc |= x;
+    }
+    for (size_t k = 2; k <= 4; ++k) {
+      diff(x, n - k * B);
+      acc |= x;
+    }
+  }
+  return !Any(acc);
+}
+
+// Calls op(VectorType<V>()) with the widest block type that n (>= 8) fills
+// at least once: 16-byte vectors from 16 bytes on, words below.
+template <typename V>
+struct VectorType {
+  using type = V;
+};
+template <typename Op>
+VH_INLINE auto ByWidth(size_t n, Op op) {
+  return n >= 16 ? op(VectorType<Vector16>()) : op(VectorType<Word>());
+}
+
+// memmove of n bytes, 8 <= n <= 128: every load before any store.
+VH_INLINE void MoveSmall(uint8_t *d, const uint8_t *s, size_t n) {
+  ByWidth(n, [=](auto type) {
+    using V = typename decltype(type)::type;
+    PutBlocks<V>(d, n, [s](V &v, size_t at) { Load(v, s + at); });
+  });
+}
+
+// memcmp(a, b, n) == 0 for 7 <= n <= 128.
+VH_INLINE bool EqualSmall(const uint8_t *a, const uint8_t *b, size_t n) {
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  return ByWidth(n, [=](auto type) {
+    using V = typename decltype(type)::type;
+    return NoDiffBlocks<V>(n, [=](V &x, size_t at) {
+      V y;
+      Load(x, a + at);
+      Load(y, b + at);
+      x ^= y;
+    });
+  });
+}
+
 // memmove, with short lengths done here: every load before any store.
 VH_INLINE void MoveBytes(uint8_t *d, const uint8_t *s, size_t n) {
   if (n > 128) {
     std::memmove(d, s, n);
-  } else if (n > 64) {
-    Vector16 v[8];
-    for (size_t k = 0; k < 4; ++k) Load(v[k], s + 16 * k);
-    for (size_t k = 0; k < 4; ++k) Load(v[4 + k], s + n - 64 + 16 * k);
-    for (size_t k = 0; k < 4; ++k) Store(d + 16 * k, v[k]);
-    for (size_t k = 0; k < 4; ++k) Store(d + n - 64 + 16 * k, v[4 + k]);
-  } else if (n >= 32) {
-    Vector16 a, b, c, e;
-    Load(a, s);
-    Load(b, s + 16);
-    Load(c, s + n - 32);
-    Load(e, s + n - 16);
-    Store(d, a);
-    Store(d + 16, b);
-    Store(d + n - 32, c);
-    Store(d + n - 16, e);
-  } else if (n >= 16) {
-    Vector16 a, b;
-    Load(a, s);
-    Load(b, s + n - 16);
-    Store(d, a);
-    Store(d + n - 16, b);
   } else if (n >= 8) {
-    uint64_t a, b;
-    Load(a, s);
-    Load(b, s + n - 8);
-    Store(d, a);
-    Store(d + n - 8, b);
+    MoveSmall(d, s, n);
   } else {
     uint8_t bytes[8];
     for (size_t j = 0; j < n; ++j) bytes[j] = s[j];
@@ -432,26 +501,7 @@ VH_INLINE void MoveBytes(uint8_t *d, const uint8_t *s, size_t n) {
 // memcmp(a, b, n) == 0, with short lengths done here.
 VH_INLINE bool EqualBytes(const uint8_t *a, const uint8_t *b, size_t n) {
   if (n > 64) return std::memcmp(a, b, n) == 0;
-  if (n >= 16) {
-    Vector16 x, y, diff;
-    Load(x, a + n - 16);
-    Load(y, b + n - 16);
-    diff = x ^ y;
-    for (size_t j = 0; j + 16 < n; j += 16) {
-      Load(x, a + j);
-      Load(y, b + j);
-      diff |= x ^ y;
-    }
-    return !Any(diff);
-  }
-  if (n >= 8) {
-    uint64_t x0, y0, x1, y1;
-    Load(x0, a);
-    Load(y0, b);
-    Load(x1, a + n - 8);
-    Load(y1, b + n - 8);
-    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
+  if (n >= 8) return EqualSmall(a, b, n);
   unsigned diff = 0;
   for (size_t j = 0; j < n; ++j) diff |= static_cast<unsigned>(a[j] ^ b[j]);
   return diff == 0;
@@ -635,101 +685,6 @@ struct Edges {
     lastMask = (0xFF00u >> ((lastBit & 7) + 1)) & 0xFFu;
   }
 };
-
-// Calls get(v, offset) for blocks of sizeof(V) bytes that cover [0, n),
-// n in [sizeof(V), 8 * sizeof(V)], the last ones overlapping where n isn't
-// a multiple; then stores each block at d + offset. Every get comes before
-// the first store.
-template <typename V, typename Get>
-VH_INLINE void PutBlocks(uint8_t *d, size_t n, Get get) {
-  constexpr size_t B = sizeof(V);
-  if (n <= 2 * B) {
-    V x, y;
-    get(x, 0);
-    get(y, n - B);
-    Store(d, x);
-    Store(d + n - B, y);
-  } else if (n <= 4 * B) {
-    V x0, x1, x2, x3;
-    get(x0, 0);
-    get(x1, B);
-    get(x2, n - 2 * B);
-    get(x3, n - B);
-    Store(d, x0);
-    Store(d + B, x1);
-    Store(d + n - 2 * B, x2);
-    Store(d + n - B, x3);
-  } else {
-    V x[8];
-    for (size_t k = 0; k < 4; ++k) get(x[k], k * B);
-    for (size_t k = 0; k < 4; ++k) get(x[4 + k], n - (4 - k) * B);
-    for (size_t k = 0; k < 4; ++k) Store(d + k * B, x[k]);
-    for (size_t k = 0; k < 4; ++k) Store(d + n - (4 - k) * B, x[4 + k]);
-  }
-}
-
-// Whether diff(x, y, offset) leaves every block of [0, n) all zero, blocks
-// as in PutBlocks.
-template <typename V, typename Diff>
-VH_INLINE bool NoDiffBlocks(size_t n, Diff diff) {
-  constexpr size_t B = sizeof(V);
-  V acc, x;
-  diff(acc, n - B);
-  if (n <= 2 * B) {
-    diff(x, 0);
-    acc |= x;
-  } else if (n <= 4 * B) {
-    diff(x, 0);
-    acc |= x;
-    diff(x, B);
-    acc |= x;
-    diff(x, n - 2 * B);
-    acc |= x;
-  } else {
-    for (size_t k = 0; k < 4; ++k) {
-      diff(x, k * B);
-      acc |= x;
-    }
-    for (size_t k = 2; k <= 4; ++k) {
-      diff(x, n - k * B);
-      acc |= x;
-    }
-  }
-  return !Any(acc);
-}
-
-// Calls op(VectorType<V>()) with the widest block type that n (>= 8) fills
-// at least once: 16-byte vectors from 16 bytes on, words below.
-template <typename V>
-struct VectorType {
-  using type = V;
-};
-template <typename Op>
-VH_INLINE auto ByWidth(size_t n, Op op) {
-  return n >= 16 ? op(VectorType<Vector16>()) : op(VectorType<Word>());
-}
-
-// memmove of n bytes, 8 <= n <= 128: every load before any store.
-VH_INLINE void MoveSmall(uint8_t *d, const uint8_t *s, size_t n) {
-  ByWidth(n, [=](auto type) {
-    using V = typename decltype(type)::type;
-    PutBlocks<V>(d, n, [s](V &v, size_t at) { Load(v, s + at); });
-  });
-}
-
-// memcmp(a, b, n) == 0 for 7 <= n <= 128.
-VH_INLINE bool EqualSmall(const uint8_t *a, const uint8_t *b, size_t n) {
-  if (n < 8) return std::memcmp(a, b, n) == 0;
-  return ByWidth(n, [=](auto type) {
-    using V = typename decltype(type)::type;
-    return NoDiffBlocks<V>(n, [=](V &x, size_t at) {
-      V y;
-      Load(x, a + at);
-      Load(y, b + at);
-      x ^= y;
-    });
-  });
-}
 
 // d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, shift 1..7,
 // 7 <= n <= 127; reads s[0..n], all before the first store.
