@@ -6,8 +6,9 @@
 // assertions at the end pin every size and offset for both word widths.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+// C headers: the Mach-O build has no C++ standard library to draw on.
+#include <stddef.h>
+#include <stdint.h>
 
 // Opaque host handles. A plugin never looks inside them.
 struct REALobjectStruct;

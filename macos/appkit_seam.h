@@ -1,18 +1,33 @@
-// The AppKit messages VHBrimtool5 sends. On macOS they come from
-// <AppKit/AppKit.h>; elsewhere this header declares the few classes and
-// methods used, and the project's AppKit stand-in (a real Objective-C library
-// on GCC's runtime) implements them. Either way every use below is a real
-// message send, so a nil receiver answers nil, 0 or NO.
+// The AppKit messages VHBrimtool5 sends. With Apple's SDK they come from
+// <AppKit/AppKit.h>. Without it this header declares the few classes and
+// methods used: for a Mach-O build on Apple's Objective-C runtime against the
+// project's own SDK stubs (macos/sysroot), and for the Linux test build on
+// GCC's runtime, where the project's AppKit stand-in implements them. Either
+// way every use below is a real message send, so a nil receiver answers nil,
+// 0 or NO.
 //
 // Objective-C++ only.
 #pragma once
 
 #include "corefoundation_seam.h"
 
-#if defined(__APPLE__)
+#if defined(__APPLE__) && __has_include(<AppKit/AppKit.h>)
 #import <AppKit/AppKit.h>
 #else
+#if defined(__APPLE__)
+// Apple's runtime: id, Class and SEL are built into the compiler; BOOL is a
+// signed char on Intel Macs and a bool on Apple silicon.
+#if defined(__arm64__) || defined(__aarch64__)
+typedef bool BOOL;
+#else
+typedef signed char BOOL;
+#endif
+#define YES ((BOOL)1)
+#define NO ((BOOL)0)
+#define nil nullptr
+#else
 #include <objc/objc.h>
+#endif
 
 __attribute__((objc_root_class))
 @interface NSObject {

@@ -1,16 +1,22 @@
-// The CoreFoundation string calls VHBrimtool5 uses. On macOS they come from
-// <CoreFoundation/CoreFoundation.h>; elsewhere this header declares them with
-// CoreFoundation's types and the project's AppKit stand-in implements them.
+// The CoreFoundation string calls VHBrimtool5 uses. With Apple's SDK they come
+// from <CoreFoundation/CoreFoundation.h>; without it this header declares them
+// with CoreFoundation's types: for the Mach-O build against the project's own
+// SDK stubs (macos/sysroot), and for the Linux test build, where the
+// project's AppKit stand-in implements them.
 //
 // Plain C++: the tests include it too.
 #pragma once
 
-#if defined(__APPLE__)
+#if defined(__APPLE__) && __has_include(<CoreFoundation/CoreFoundation.h>)
 #include <CoreFoundation/CoreFoundation.h>
 #else
-#include <cstdint>
+#include <stdint.h>
 
+#if defined(__APPLE__)
+#define VH_APPKIT_API
+#else
 #define VH_APPKIT_API __attribute__((visibility("default")))
+#endif
 
 typedef long CFIndex;
 typedef uint32_t CFStringEncoding;

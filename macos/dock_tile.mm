@@ -1,6 +1,6 @@
 #include "dock_tile.h"
 
-#include <cstring>
+#include <string.h>
 
 #include "appkit_seam.h"
 #include "host.h"
@@ -68,7 +68,7 @@ RBBoolean OSXDockTile_GetWindowShowsApplicationBadge(REALobject owner) {
     // Only a BOOL whose byte is exactly 1 counts as true.
     unsigned char byte = 0;
     static_assert(sizeof shows == 1, "BOOL is one byte");
-    std::memcpy(&byte, &shows, 1);
+    memcpy(&byte, &shows, 1);
     result = byte == 1 ? 1 : 0;
   }
   ReleaseTrueWindow(window);

@@ -1,9 +1,9 @@
 #include "string_conversion.h"
 
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
+// C headers only: on macOS the library links no C++ runtime.
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "host.h"
 
@@ -28,22 +28,22 @@ REALstring CFStringToREALString(CFStringRef value) {
   CFIndex length = CFStringGetLength(value);
   if (length < 1) return nullptr;
   CFIndex size = CFStringGetMaximumSizeForEncoding(length, kCFStringEncodingUTF8);
-  if (size < 0 || size == std::numeric_limits<CFIndex>::max()) return nullptr;
+  if (size < 0 || size == LONG_MAX) return nullptr;
 
   // The reported maximum counts the text's bytes only: one more for the
   // terminating zero, or text that takes the whole maximum (three bytes for
   // every UTF-16 unit, as CJK text does) would not fit.
   CFIndex bufferSize = size + 1;
-  char *buffer = static_cast<char *>(std::malloc(static_cast<size_t>(bufferSize)));
+  char *buffer = static_cast<char *>(malloc(static_cast<size_t>(bufferSize)));
   if (!buffer) return nullptr;
 
   REALstring result = nullptr;
   if (CFStringGetCString(value, buffer, bufferSize, kCFStringEncodingUTF8)) {
-    size_t count = std::strlen(buffer);
+    size_t count = strlen(buffer);
     if (count <= static_cast<size_t>(INT_MAX)) {
       result = host::BuildStringWithEncoding(buffer, static_cast<int>(count), kEncodingUTF8);
     }
   }
-  std::free(buffer);
+  free(buffer);
   return result;
 }

@@ -1,0 +1,47 @@
+# The macOS library built on Linux, without a Mac and without Apple's SDK:
+# clang compiles for x86_64 (macOS 10.9 and later) and arm64 (macOS 11 and
+# later; clang raises the arm64 slice's minimum by itself), Debian's ld64.lld
+# links each slice against the project's own SDK stubs (macos/sysroot) and
+# signs the arm64 slice ad hoc, and llvm-lipo joins the slices into one
+# universal library. Used by the "macos-universal" preset.
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_OSX_ARCHITECTURES "x86_64;arm64" CACHE STRING "Architectures of the macOS library")
+set(CMAKE_OSX_DEPLOYMENT_TARGET 10.9 CACHE STRING "Oldest macOS the library runs on")
+set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../macos/sysroot CACHE PATH "The project's SDK stubs")
+
+# Full paths: the Objective-C++ language is enabled below the top directory.
+find_program(VH_CLANG NAMES clang clang-14 REQUIRED)
+find_program(VH_CLANGXX NAMES clang++ clang++-14 REQUIRED)
+set(CMAKE_C_COMPILER ${VH_CLANG})
+set(CMAKE_CXX_COMPILER ${VH_CLANGXX})
+set(CMAKE_OBJCXX_COMPILER ${VH_CLANGXX})
+foreach(lang C CXX OBJCXX)
+  set(CMAKE_${lang}_COMPILER_TARGET x86_64-apple-macos${CMAKE_OSX_DEPLOYMENT_TARGET})
+endforeach()
+
+set(_vh_llvm_bins /usr/lib/llvm-14/bin /usr/lib/llvm-15/bin /usr/lib/llvm-16/bin)
+find_program(VH_LLVM_LIPO NAMES llvm-lipo llvm-lipo-14 PATHS ${_vh_llvm_bins} REQUIRED)
+find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 PATHS ${_vh_llvm_bins} REQUIRED)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 PATHS ${_vh_llvm_bins} REQUIRED)
+find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-name-tool-14 PATHS ${_vh_llvm_bins} REQUIRED)
+
+# clang joins the slices of each object and of the library with a program
+# named lipo, found in the -B directory: llvm-lipo under that name.
+set(_vh_tools ${CMAKE_BINARY_DIR}/macos-tools)
+file(MAKE_DIRECTORY ${_vh_tools})
+file(CREATE_LINK ${VH_LLVM_LIPO} ${_vh_tools}/lipo SYMBOLIC)
+
+# No C++ runtime goes into the library: no exceptions, no RTTI, no libc++
+# headers or library.
+set(CMAKE_C_FLAGS_INIT "-B${_vh_tools}")
+set(CMAKE_CXX_FLAGS_INIT "-B${_vh_tools} -stdlib=libc++ -fno-exceptions -fno-rtti")
+set(CMAKE_OBJCXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT}")
+foreach(kind SHARED MODULE EXE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib++")
+endforeach()
+
+# Compiler checks compile only: there is no C runtime start-up to link a
+# program with.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
