@@ -676,13 +676,15 @@ bool Image::Loader::BindOne(BindKind kind, int64_t ordinal, const std::string &s
   } else {
     const std::string &library = libraries[static_cast<size_t>(ordinal - 1)];
     void *address = resolver ? resolver(library, symbol) : nullptr;
-    // A missing weak import is null, as on a system without the symbol.
-    if (!address && !(flags & kBindFlagWeakImport)) {
-      return Fail("no stand-in for " + symbol + " from " + library);
+    // A weak import too: dyld would leave it null, but here that would hide
+    // a missing stand-in, so every import needs its answer.
+    if (!address) {
+      return Fail("no stand-in for " + symbol + " from " + library +
+                  (flags & kBindFlagWeakImport ? " (weak import)" : ""));
     }
     target = reinterpret_cast<uint64_t>(address);
   }
-  if (target != 0) target += static_cast<uint64_t>(addend);
+  target += static_cast<uint64_t>(addend);
   std::memcpy(at, &target, 8);
   return true;
 }

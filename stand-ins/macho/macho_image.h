@@ -27,7 +27,8 @@ namespace macho {
 
 // Answers one import: the address of `symbol` (as the image names it, with
 // its leading underscore) in the library whose install name is `library`,
-// or null when there is nothing to bind it to.
+// or null when there is nothing to bind it to. A null answer fails the load,
+// for weak imports too, so no import is ever silently null.
 using Resolver = std::function<void *(const std::string &library, const std::string &symbol)>;
 
 class Image {
