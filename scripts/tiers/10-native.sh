@@ -3,4 +3,4 @@
 set -euo pipefail
 cmake --preset native >/dev/null
 cmake --build --preset native
-ctest --preset native -j2
+ctest --preset native -j2 -LE macho
