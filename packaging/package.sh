@@ -66,7 +66,8 @@ test_build_reason() {
 rm -rf "$folder" "$archive"
 mkdir -p "$resources" "$help"
 
-# Shipped builds: Windows and Linux presets, and a macOS build made on a Mac.
+# Shipped builds: the Windows, Linux and macOS presets (macos-universal here,
+# macos or macos-i386 on a Mac).
 shipped=0
 for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 \
                   "$build_root"/arm32 "$build_root"/arm64 "$build_root"/macos*; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# VHBrimtool5's macOS build, run here: the macos-universal preset builds the
-# universal Mach-O, and the native build's tests labelled macho load its
-# x86_64 slice through the project's Mach-O loader against the same stand-ins
-# as the Linux build.
+# macOS: VHBrimtool5 built as a universal Mach-O here (macos-universal:
+# clang, ld64.lld and the project's SDK stubs), its slices, exports,
+# imports and signature checked, and the VHBrimtool5 tests run against the
+# x86_64 slice's own machine code through the project's Mach-O loader
+# (CTest label macho of the native build).
 set -euo pipefail
 cmake --preset macos-universal >/dev/null
 cmake --build --preset macos-universal

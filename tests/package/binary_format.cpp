@@ -12,13 +12,32 @@ uint16_t U16(const std::vector<unsigned char> &b, size_t at) {
 uint32_t U32(const std::vector<unsigned char> &b, size_t at) {
   return at + 4 <= b.size() ? static_cast<uint32_t>(U16(b, at) | uint32_t{U16(b, at + 2)} << 16) : 0;
 }
+uint32_t U32BigEndian(const std::vector<unsigned char> &b, size_t at) {
+  return at + 4 <= b.size() ? uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 |
+                                  uint32_t{b[at + 2]} << 8 | b[at + 3]
+                            : 0;
+}
+
+// One thin 64-bit Mach-O at `at`: its architecture's name, and whether it is
+// a dynamic library; false when there is none there.
+bool ReadMachOSlice(const std::vector<unsigned char> &b, size_t at, std::string *arch, bool *dylib) {
+  if (U32(b, at) != 0xFEEDFACF) return false;
+  switch (U32(b, at + 4)) {
+    case 0x01000007: *arch = "x86_64"; break;
+    case 0x0100000C: *arch = "arm64"; break;
+    default: *arch = "cpu " + std::to_string(U32(b, at + 4)); break;
+  }
+  *dylib = U32(b, at + 12) == 6;  // MH_DYLIB
+  return true;
+}
 
 }  // namespace
 
 BinaryFormat ReadBinaryFormat(const std::string &path) {
   BinaryFormat f;
   std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> b(4096);
+  // The headers a universal Mach-O file points to lie anywhere in it.
+  std::vector<unsigned char> b(1 << 22);
   in.read(reinterpret_cast<char *>(b.data()), static_cast<std::streamsize>(b.size()));
   b.resize(static_cast<size_t>(in.gcount()));
   if (b.size() >= 20 && b[0] == 0x7F && b[1] == 'E' && b[2] == 'L' && b[3] == 'F') {
@@ -44,12 +63,30 @@ BinaryFormat ReadBinaryFormat(const std::string &path) {
     f.bits = magic == 0x20B ? 64 : magic == 0x10B ? 32 : 0;
     return f;
   }
-  if (b.size() >= 4) {
-    uint32_t magic = U32(b, 0);
-    if (magic == 0xFEEDFACF || magic == 0xFEEDFACE || magic == 0xBEBAFECA) {
-      f.kind = BinaryFormat::MachO;
-      return f;
+  if (b.size() >= 8 && U32BigEndian(b, 0) == 0xCAFEBABE) {  // universal: big-endian fat header
+    f.kind = BinaryFormat::MachO;
+    f.bits = 64;
+    f.sharedObject = true;
+    uint32_t count = U32BigEndian(b, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string arch;
+      bool dylib = false;
+      if (!ReadMachOSlice(b, U32BigEndian(b, 8 + 20 * i + 8), &arch, &dylib)) {
+        f.error = "a universal file's slice is not a 64-bit Mach-O";
+        f.sharedObject = false;
+        return f;
+      }
+      f.slices += (f.slices.empty() ? "" : " ") + arch;
+      f.sharedObject = f.sharedObject && dylib;
     }
+    return f;
+  }
+  if (b.size() >= 4 && (U32(b, 0) == 0xFEEDFACF || U32(b, 0) == 0xFEEDFACE)) {
+    f.kind = BinaryFormat::MachO;
+    f.bits = U32(b, 0) == 0xFEEDFACF ? 64 : 32;
+    if (f.bits == 32) return f;
+    ReadMachOSlice(b, 0, &f.slices, &f.sharedObject);
+    return f;
   }
   f.error = "not a library";
   return f;
@@ -76,7 +113,8 @@ std::string Describe(const BinaryFormat &f) {
       return std::string(f.bits == 64 ? "PE32+ " : "PE32 ") + machine() +
              (f.sharedObject ? " DLL" : " (not a DLL)");
     case BinaryFormat::MachO:
-      return "Mach-O";
+      return "Mach-O " + (f.slices.empty() ? std::to_string(f.bits) + "-bit" : f.slices) +
+             (f.sharedObject ? " dynamic library" : " (not a dynamic library)");
     case BinaryFormat::Unknown:
       break;
   }

@@ -1,5 +1,6 @@
 // What a library file is, read from its own headers: ELF (class, machine,
-// ARM float ABI) or PE (machine, optional-header magic, DLL flag).
+// ARM float ABI), PE (machine, optional-header magic, DLL flag) or Mach-O
+// (the slices of a universal file, or the one of a thin file).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ struct BinaryFormat {
   int bits = 0;              // 32 or 64
   uint16_t machine = 0;      // ELF e_machine or PE Machine
   bool armHardFloat = false; // ELF ARM: EF_ARM_ABI_FLOAT_HARD
-  bool sharedObject = false; // ELF ET_DYN, or a PE DLL
+  bool sharedObject = false; // ELF ET_DYN, a PE DLL, or every Mach-O slice MH_DYLIB
+  std::string slices;        // Mach-O: "x86_64", "arm64", "x86_64 arm64", ...
   std::string error;
 };
 

@@ -66,18 +66,21 @@ struct PlatformFolder {
   int bits;
   uint16_t machine;
   bool armHardFloat;
+  std::string macSlices;  // a Mach-O file's slices
 };
 
 const std::vector<PlatformFolder> kPlatforms = {
-    {"Windows", "VHBrimtool3.dll", BinaryFormat::Pe, 32, 0x14C, false},
-    {"Windows x86-64", "VHBrimtool3.dll", BinaryFormat::Pe, 64, 0x8664, false},
-    {"Linux ARM", "VHBrimtoolLinux.so", BinaryFormat::Elf, 32, 40, true},
-    {"Linux x86-64", "VHBrimtoolLinux.so", BinaryFormat::Elf, 64, 62, false},
-    {"Linux arm64", "VHBrimtoolLinux.so", BinaryFormat::Elf, 64, 183, false},
+    {"Windows", "VHBrimtool3.dll", BinaryFormat::Pe, 32, 0x14C, false, ""},
+    {"Windows x86-64", "VHBrimtool3.dll", BinaryFormat::Pe, 64, 0x8664, false, ""},
+    {"Linux ARM", "VHBrimtoolLinux.so", BinaryFormat::Elf, 32, 40, true, ""},
+    {"Linux x86-64", "VHBrimtoolLinux.so", BinaryFormat::Elf, 64, 62, false, ""},
+    {"Linux arm64", "VHBrimtoolLinux.so", BinaryFormat::Elf, 64, 183, false, ""},
+    {"Mac Universal", "VHBrimtool5.dylib", BinaryFormat::MachO, 64, 0, false, "x86_64 arm64"},
 };
 void PrintTo(const PlatformFolder &p, std::ostream *os) { *os << p.folder; }
 
-const std::set<std::string> kMacFolders = {"Mac x86-64", "Mac arm64", "Mac Universal"};
+// Folders that only a build on a Mac fills.
+const std::set<std::string> kMacFolders = {"Mac x86-64", "Mac arm64", "Mac Cocoa"};
 
 TEST(PackageLayout, OneTopFolderWithBuildResourcesAndFlatHelp) {
   Outcome r = RunProgram({"unzip", "-Z1", kArchive});
@@ -131,6 +134,7 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
   EXPECT_EQ(f.bits, p.bits) << vhtest::Describe(f);
   EXPECT_EQ(f.machine, p.machine) << vhtest::Describe(f);
   EXPECT_EQ(f.armHardFloat, p.armHardFloat) << vhtest::Describe(f);
+  EXPECT_EQ(f.slices, p.macSlices) << vhtest::Describe(f);
   EXPECT_TRUE(f.sharedObject) << vhtest::Describe(f);
 
   if (p.kind == BinaryFormat::Pe) {
@@ -148,6 +152,15 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
           << p.folder << " imports " << name;
       rest = m.suffix();
     }
+  } else if (p.kind == BinaryFormat::MachO) {
+    // Every slice exports the entry point (tests/macho checks the rest).
+    Outcome r = RunProgram({"llvm-nm", "--arch=all", "-g", "--defined-only", "-j", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> exports;
+    for (const std::string &line : Lines(r.out)) {
+      if (!line.empty() && line.find(':') == std::string::npos) exports.push_back(line);
+    }
+    EXPECT_EQ(exports, (std::vector<std::string>{"_REALPluginMain", "_REALPluginMain"})) << r.out;
   } else {
     Outcome r = RunProgram({"readelf", "-W", "--dyn-syms", "-d", path});
     ASSERT_EQ(r.status, 0) << r.err;

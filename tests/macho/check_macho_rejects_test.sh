@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The Mach-O check fails misbuilt libraries and names every fault in them.
+#   check_macho_rejects_test.sh SYSROOT
+# Builds, with the same clang and ld64.lld as the macos-universal preset:
+# a universal library from misbuilt_plugin.cpp against a copy of SYSROOT
+# whose AppKit stub also offers _CFRelease and whose libSystem offers
+# _getenv, linked without CoreFoundation, unsigned, for macOS 10.13; and a
+# library with only an x86_64 slice.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+sysroot=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+lipo=$(command -v llvm-lipo || ls /usr/lib/llvm-*/bin/llvm-lipo 2>/dev/null | head -n1)
+mkdir -p "$work/bin" && ln -s "$lipo" "$work/bin/lipo"
+cp -r "$sysroot" "$work/sysroot"
+sed -i 's/symbols: *\[ _NSApp \]/symbols: [ _NSApp, _CFRelease ]/' \
+  "$work/sysroot/System/Library/Frameworks/AppKit.framework/AppKit.tbd"
+sed -i 's/_free, _malloc,/_free, _getenv, _malloc,/' "$work/sysroot/usr/lib/libSystem.tbd"
+
+build() {  # build OUTPUT CLANG-ARGS...
+  local out=$1
+  shift
+  clang++ --target=x86_64-apple-macos10.13 -B"$work/bin" -isysroot "$work/sysroot" -fuse-ld=lld \
+    -nostdlib++ -stdlib=libc++ -fvisibility=hidden -dynamiclib "$@" \
+    -o "$out" "$here/misbuilt_plugin.cpp" -framework AppKit -lobjc || exit 1
+}
+build "$work/misbuilt.dylib" -arch x86_64 -arch arm64 -Wl,-no_adhoc_codesign
+build "$work/thin.dylib" -arch x86_64
+
+failed=0
+expect() {  # expect LIBRARY COMPLAINT...
+  local lib=$1 output status
+  shift
+  output=$(bash "$here/check_macho.sh" "$lib")
+  status=$?
+  echo "$output"
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL: the check passed $(basename "$lib")"
+    failed=1
+  fi
+  for expected in "$@"; do
+    if ! grep -qF ": $expected" <<<"$output"; then
+      echo "FAIL: no complaint '$expected'"
+      failed=1
+    fi
+  done
+}
+expect "$work/misbuilt.dylib" \
+  'x86_64: unexpected export _Extra' \
+  'arm64: unexpected export _Extra' \
+  'x86_64: _CFRelease imported from AppKit, expected CoreFoundation' \
+  'x86_64: unexpected import _getenv (from libSystem)' \
+  'x86_64: minimum macOS '"'"'10.13'"'"', expected 10.9' \
+  'x86_64: does not link /System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation' \
+  'arm64: code signature: no LC_CODE_SIGNATURE' \
+  'x86_64: no text "OSXDockTile"'
+expect "$work/thin.dylib" \
+  'not a universal (fat) Mach-O file' \
+  "architectures 'x86_64', expected x86_64 and arm64"
+exit "$failed"
