@@ -62,8 +62,13 @@ class PluginTest : public ::testing::Test {
   // Unloads the library, if loaded, and loads it again.
   void Load() {
     plugin_.reset();
-    plugin_ = std::make_unique<standin::PluginLibrary>(standin::PluginPath(library_));
+    plugin_ = Open(standin::PluginPath(library_));
     ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
+  }
+
+  // How a fixture loads its plugin: as the host does, unless it says otherwise.
+  virtual std::unique_ptr<standin::Plugin> Open(const std::string &path) {
+    return std::make_unique<standin::PluginLibrary>(path);
   }
 
   // REALPluginMain with the stand-in's resolver.
@@ -77,7 +82,7 @@ class PluginTest : public ::testing::Test {
     return fn;
   }
 
-  std::unique_ptr<standin::PluginLibrary> plugin_;
+  std::unique_ptr<standin::Plugin> plugin_;
 
  private:
   const char *library_;

@@ -604,7 +604,7 @@ void *PluginLibrary::Symbol(const char *name) const {
 #endif
 }
 
-bool PluginLibrary::Main(REALResolver resolver) const {
+bool Plugin::Main(REALResolver resolver) const {
   auto main = reinterpret_cast<void (*)(REALResolver)>(Symbol("REALPluginMain"));
   if (!main) return false;
   main(resolver);

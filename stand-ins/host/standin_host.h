@@ -222,21 +222,33 @@ class Host {
   std::function<const void *(const std::string &)> cfStringMaker_;
 };
 
-// Loads a plugin library the way the host does (dlopen / LoadLibrary) and
-// unloads it again when destroyed, so each load starts with fresh statics.
-class PluginLibrary {
+// A loaded plugin, however it was loaded; unloaded when destroyed, so each
+// load starts with fresh statics.
+class Plugin {
+ public:
+  Plugin() = default;
+  virtual ~Plugin() = default;
+  Plugin(const Plugin &) = delete;
+  Plugin &operator=(const Plugin &) = delete;
+
+  virtual bool Loaded() const = 0;
+  virtual const std::string &Error() const = 0;
+  // An exported C function or variable by its C name ("REALPluginMain").
+  virtual void *Symbol(const char *name) const = 0;
+  // Calls REALPluginMain with the stand-in's resolver; false when the
+  // plugin has no REALPluginMain.
+  bool Main(REALResolver resolver = &Host::Resolve) const;
+};
+
+// Loads a plugin library the way the host does (dlopen / LoadLibrary).
+class PluginLibrary : public Plugin {
  public:
   explicit PluginLibrary(const std::string &path);
-  ~PluginLibrary();
-  PluginLibrary(const PluginLibrary &) = delete;
-  PluginLibrary &operator=(const PluginLibrary &) = delete;
+  ~PluginLibrary() override;
 
-  bool Loaded() const { return handle_ != nullptr; }
-  const std::string &Error() const { return error_; }
-  void *Symbol(const char *name) const;
-  // Calls REALPluginMain with the stand-in's resolver; false when the
-  // library has no REALPluginMain.
-  bool Main(REALResolver resolver = &Host::Resolve) const;
+  bool Loaded() const override { return handle_ != nullptr; }
+  const std::string &Error() const override { return error_; }
+  void *Symbol(const char *name) const override;
 
  private:
   void *handle_ = nullptr;

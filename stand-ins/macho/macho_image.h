@@ -1,0 +1,62 @@
+// A loader for the x86_64 code of a macOS library (Mach-O), so that the
+// macOS build of a plugin runs in a Linux x86-64 process: System V AMD64 is
+// the calling convention on both sides, and every library the image imports
+// is replaced by what a resolver names.
+//
+// It reads a thin or universal (fat) file, takes the x86_64 slice, maps its
+// segments into one reserved region, slides it (rebase opcodes), binds its
+// imports, weak binds and lazy symbols (all at load: no stub binder ever
+// runs), gives each segment its protections, runs the initialisers, and
+// finds exported symbols through the export trie. Only images linked with
+// LC_DYLD_INFO (opcode streams) and a two-level namespace load; chained
+// fixups do not.
+//
+// Every offset and size is checked against the file before it is used: a
+// file that is not Mach-O, is cut short or contradicts itself gives an error
+// text, never a read outside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace macho {
+
+// Answers one import: the address of `symbol` (as the image names it, with
+// its leading underscore) in the library whose install name is `library`,
+// or null when there is nothing to bind it to. A null answer fails the load,
+// for weak imports too, so no import is ever silently null.
+using Resolver = std::function<void *(const std::string &library, const std::string &symbol)>;
+
+class Image {
+ public:
+  // Loads the file's x86_64 image; `name` is used in error texts.
+  static std::unique_ptr<Image> Load(const std::string &path, const Resolver &resolver,
+                                     std::string *error);
+  static std::unique_ptr<Image> Load(const std::vector<uint8_t> &file, const std::string &name,
+                                     const Resolver &resolver, std::string *error);
+  ~Image();  // unmaps the image (no terminators run)
+  Image(const Image &) = delete;
+  Image &operator=(const Image &) = delete;
+
+  // The address of an exported symbol (`_REALPluginMain` for the C function
+  // REALPluginMain), or null when the export trie has no such name.
+  void *Export(const std::string &symbol) const;
+
+  // The address the image's header is mapped at.
+  const void *Base() const { return header_; }
+
+ private:
+  Image() = default;
+  struct Loader;
+
+  uint8_t *region_ = nullptr;  // the whole vm range of the image
+  size_t regionSize_ = 0;
+  const uint8_t *header_ = nullptr;
+  std::vector<uint8_t> exportTrie_;
+};
+
+}  // namespace macho
