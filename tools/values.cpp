@@ -79,7 +79,10 @@ std::string Escape(const std::string &bytes, Backslash backslash, size_t limit) 
     } else {
       piece = bytes.substr(i, len);
     }
-    size_t width = len > 1 && piece.size() == len ? 1 : piece.size();
+    // A character shown as itself counts one, however many bytes it takes;
+    // an escape counts what it shows.
+    bool asItself = piece.size() == len && piece.compare(0, len, bytes, i, len) == 0;
+    size_t width = asItself ? 1 : piece.size();
     if (limit != std::string::npos && shown + width > limit) return out + "...";
     out += piece;
     shown += width;
