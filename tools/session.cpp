@@ -1,13 +1,19 @@
 #include "session.h"
 
-#include <signal.h>
+#include <cxxabi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <typeinfo>
+
+#include "supervisor.h"
 
 namespace xojohost {
 namespace {
@@ -25,12 +31,34 @@ bool SameName(const std::string &a, const std::string &b) {
   return true;
 }
 
+// File names in messages: whole, unless past what a path can be.
+constexpr size_t kPathLimit = 4096;
+
 std::string OneLine(std::string text) {
   for (char &c : text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+  return OneSafeLine(text);
+}
+
+// The exception being handled, for a message: "a C++ exception
+// (std::runtime_error: what it says)", "a C++ exception of type int".
+std::string CurrentException() {
+  std::string type = "an unknown type";
+  if (const std::type_info *t = abi::__cxa_current_exception_type()) {
+    int status = 0;
+    char *name = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+    type = status == 0 && name ? name : t->name();
+    std::free(name);
+  }
+  try {
+    throw;
+  } catch (const std::exception &e) {
+    return "a C++ exception (" + Printable(type) + ": " + Printable(e.what()) + ")";
+  } catch (...) {
+    return "a C++ exception of type " + Printable(type);
+  }
 }
 
 bool IsNumeric(Type t) { return t == Type::Integer || t == Type::Int32 || t == Type::Int16; }
@@ -54,6 +82,24 @@ std::string TypeWord(Type t) {
 std::string Article(Type t) {
   std::string word = TypeWord(t);
   return (word[0] == 'I' ? "an " : "a ") + word;
+}
+
+// A word meant as $N (a value of the history) or @N (an argument of the
+// same call): the sigil and a digit, unquoted.
+bool IsReference(const Word &w, char sigil) {
+  return !w.quoted && w.text.size() > 1 && w.text[0] == sigil &&
+         std::isdigit(static_cast<unsigned char>(w.text[1]));
+}
+
+// N of such a word, which must be digits to its end ($1junk, $1.5 and @1x
+// are no references); a number past any history reads as one too large.
+bool ReferenceNumber(const Word &w, size_t *n) {
+  *n = 0;
+  for (size_t i = 1; i < w.text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(w.text[i]))) return false;
+    *n = *n > 100000000 ? *n : *n * 10 + static_cast<size_t>(w.text[i] - '0');
+  }
+  return true;
 }
 
 // An earlier value ($N) passed again as an argument of type `type`.
@@ -81,83 +127,64 @@ std::optional<Value> Reuse(const Value &earlier, Type type, std::string *why) {
   return std::nullopt;
 }
 
-// --- Faults inside plugin calls -----------------------------------------------
-
-char gFaultContext[512] = "the plugin";
-alignas(16) char gAltStack[1 << 16];
-
-void WriteAll(const char *text) {
-  size_t n = std::strlen(text);
-  while (n > 0) {
-    ssize_t w = write(2, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
-extern "C" void OnFault(int sig) {
-  const char *name = sig == SIGSEGV ? "segmentation fault"
-                     : sig == SIGBUS ? "bus error"
-                     : sig == SIGFPE ? "arithmetic fault"
-                                     : "illegal instruction";
-  WriteAll("xojo-host: error: ");
-  WriteAll(gFaultContext);
-  WriteAll(" crashed (");
-  WriteAll(name);
-  WriteAll("); an argument outside what it accepts, such as an index past the end of a MemoryBlock?\n");
-  _exit(kExitCrashed);
-}
-
 }  // namespace
-
-void InstallFaultHandler() {
-  stack_t ss{};
-  ss.ss_sp = gAltStack;
-  ss.ss_size = sizeof gAltStack;
-  sigaltstack(&ss, nullptr);
-  struct sigaction sa {};
-  sa.sa_handler = OnFault;
-  sa.sa_flags = SA_ONSTACK;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
-}
-
-void SetFaultContext(const std::string &what) {
-  std::snprintf(gFaultContext, sizeof gFaultContext, "%s", what.c_str());
-  std::fflush(stdout);
-}
 
 // --- Loading ----------------------------------------------------------------------
 
 bool Session::Load(const std::string &path, std::string *why) {
   standin::Host &host = TheHost();
   host.Reset();
+  const std::string shown = Printable(path, kPathLimit);
   std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  if (access(file.c_str(), F_OK) != 0 && path.find('/') == std::string::npos) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0 && path.find('/') == std::string::npos) {
     // A deliverable's name: the build's own plugin of that name.
     std::string built = standin::PluginPath(path);
-    if (access(built.c_str(), F_OK) == 0) file = built;
+    if (stat(built.c_str(), &st) == 0) file = built;
   }
-  if (access(file.c_str(), F_OK) != 0) {
-    *why = "cannot load " + path + ": no such file";
+  if (stat(file.c_str(), &st) != 0) {
+    *why = "cannot load " + shown + ": no such file";
     return false;
   }
-  library_ = std::make_unique<standin::PluginLibrary>(file);
+  // Opening anything else could wait forever (a FIFO with no writer) or read
+  // without end (a device).
+  if (!S_ISREG(st.st_mode)) {
+    const char *kind = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "not a file";
+    *why = "cannot load " + shown + ": it is " + kind + ", not a library file";
+    return false;
+  }
+  {
+    InPlugin loading(Stage::Loading, path);
+    library_ = std::make_unique<standin::PluginLibrary>(file);
+  }
   if (!library_->Loaded()) {
-    *why = "cannot load " + path + " as a plugin library: " + OneLine(library_->Error());
+    *why = "cannot load " + shown + " as a plugin library: " + OneLine(library_->Error());
     return false;
   }
   if (!library_->Symbol("REALPluginMain")) {
-    *why = path + " is not a Xojo plugin: it exports no REALPluginMain";
+    *why = shown + " is not a Xojo plugin: it exports no REALPluginMain";
     return false;
   }
-  SetFaultContext("REALPluginMain of " + path);
-  library_->Main();
-  owners_ = Catalog(host);
-  FindPlatformStandIn();
+  {
+    InPlugin starting(Stage::Starting, path);
+    try {
+      library_->Main();
+    } catch (abi::__forced_unwind &) {
+      throw;
+    } catch (...) {
+      *why = "REALPluginMain of " + shown + " threw " + CurrentException();
+      return false;
+    }
+    owners_ = Catalog(host);
+    FindPlatformStandIn();
+  }
   if (owners_.empty()) {
-    *why = "REALPluginMain of " + path + " registered no module and no class";
+    *why = "REALPluginMain of " + shown + " registered no module and no class";
     return false;
   }
   return true;
@@ -243,13 +270,13 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
     bool known = false;
     for (const Owner &o : owners_) known = known || SameName(o.name, owner);
     if (!known) {
-      *why = "unknown module or class '" + owner + "'";
+      *why = "unknown module or class '" + Printable(owner) + "'";
       return false;
     }
   }
   std::vector<Form> forms = FormsNamed(owner, name);
   if (forms.empty()) {
-    *why = "unknown member '" + words[0].text + "' (list shows the members)";
+    *why = "unknown member '" + Printable(words[0].text) + "' (list shows the members)";
     return false;
   }
 
@@ -267,12 +294,12 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
     if (f.parameters.size() == args.size() && (!assign || assigning)) fitting.push_back(&f);
   }
   if (instanceOnly) {
-    *why = "'" + words[0].text + "' is an instance member; this host calls module and shared members only";
+    *why = "'" + Printable(words[0].text) + "' is an instance member; this host calls module and shared members only";
     return false;
   }
   if (fitting.empty()) {
     if (assign && !assignable) {
-      *why = "'" + words[0].text + "' cannot be assigned";
+      *why = "'" + Printable(words[0].text) + "' cannot be assigned";
       return false;
     }
     std::sort(arities.begin(), arities.end());
@@ -282,7 +309,7 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
       counts += std::to_string(arities[i]);
     }
     bool one = arities.size() == 1 && arities[0] == 1;
-    *why = "'" + words[0].text + "' takes " + counts + (one ? " argument" : " arguments") +
+    *why = "'" + Printable(words[0].text) + "' takes " + counts + (one ? " argument" : " arguments") +
            ", not " + std::to_string(args.size());
     return false;
   }
@@ -307,23 +334,25 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
       std::optional<Value> v;
       if (type == Type::Unsupported || type == Type::Point) {
         reason = "this host cannot pass a " + p.type;
-      } else if (!w.quoted && w.text.size() > 1 && w.text[0] == '$' &&
-                 std::isdigit(static_cast<unsigned char>(w.text[1]))) {
-        size_t n = std::strtoul(w.text.c_str() + 1, nullptr, 10);
-        if (n == 0 || n > history_.size()) {
-          reason = "there is no " + w.text + " (history has " + std::to_string(history_.size()) +
+      } else if (IsReference(w, '$')) {
+        size_t n = 0;
+        if (!ReferenceNumber(w, &n)) {
+          reason = "'" + Printable(w.text) + "' is not a history reference ($ and a number)";
+        } else if (n == 0 || n > history_.size()) {
+          reason = "there is no " + Printable(w.text) + " (history has " + std::to_string(history_.size()) +
                    " values)";
         } else {
           v = Reuse(history_[n - 1].value, type, &reason);
-          if (!v) reason = w.text + ": " + reason;
+          if (!v) reason = Printable(w.text) + ": " + reason;
         }
-      } else if (!w.quoted && w.text.size() > 1 && w.text[0] == '@' &&
-                 std::isdigit(static_cast<unsigned char>(w.text[1]))) {
-        size_t n = std::strtoul(w.text.c_str() + 1, nullptr, 10);
-        if (n == 0 || n > i) {
-          reason = w.text + " must name an earlier argument of this call";
+      } else if (IsReference(w, '@')) {
+        size_t n = 0;
+        if (!ReferenceNumber(w, &n)) {
+          reason = "'" + Printable(w.text) + "' is not an argument reference (@ and a number)";
+        } else if (n == 0 || n > i) {
+          reason = Printable(w.text) + " must name an earlier argument of this call";
         } else if (values[n - 1].type != type) {
-          reason = w.text + " is " + Article(values[n - 1].type) + ", not " + Article(type);
+          reason = Printable(w.text) + " is " + Article(values[n - 1].type) + ", not " + Article(type);
         } else {
           v = values[n - 1];
         }
@@ -352,9 +381,19 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
     Type resultType = TypeFromName(form->result);
     const void *function = form->setter ? form->member->setter : form->member->function;
     size_t logStart = TheHost().Log().size();
-    SetFaultContext(form->member->owner + "." + form->member->line);
     Value result;
-    if (!Invoke(function, values, resultType, &result, why)) {
+    bool invoked = false;
+    try {
+      InPlugin call(Stage::Calling, form->member->owner + "." + form->member->line);
+      invoked = Invoke(function, values, resultType, &result, why);
+    } catch (abi::__forced_unwind &) {
+      throw;
+    } catch (...) {
+      *why = form->member->owner + "." + form->member->line + " threw " + CurrentException();
+      faulted_ = true;
+      return false;
+    }
+    if (!invoked) {
       *why = name + ": " + *why;
       return false;
     }
@@ -385,6 +424,15 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
 
 bool SplitLine(const std::string &line, std::vector<Word> *words, std::string *why) {
   words->clear();
+  if (size_t nul = line.find('\0'); nul != std::string::npos) {
+    // No argument can carry one to a plugin: host strings from the command
+    // line and C strings end there.
+    size_t start = line.find_last_of(" \t", nul), end = line.find_first_of(" \t", nul);
+    start = start == std::string::npos ? 0 : start + 1;
+    *why = "a NUL byte in '" + Printable(line.substr(start, end - start)) +
+           "'; words cannot hold NUL bytes";
+    return false;
+  }
   Word current;
   bool started = false;  // a word is being read (quotes make even "" a word)
   bool inQuote = false, inParens = false, parensSeen = false, sawComma = false;

@@ -15,8 +15,9 @@ namespace xojohost {
 constexpr int kExitOk = 0;
 constexpr int kExitBadCall = 1;     // unknown member, wrong arity or argument
 constexpr int kExitUsage = 2;       // bad options
-constexpr int kExitBadPlugin = 3;   // not loadable, no REALPluginMain, registers nothing
-constexpr int kExitCrashed = 4;     // the plugin faulted during a call
+constexpr int kExitBadPlugin = 3;   // not a loadable plugin, or it failed while loading or starting
+constexpr int kExitCrashed = 4;     // a call (or the plugin between calls) faulted, aborted,
+                                    // threw, exited or ran past the time limit
 
 struct HistoryEntry {
   std::string label;  // what it was: the call's member, or the block's parameter
@@ -41,6 +42,9 @@ class Session {
   void SetKeepHistory(bool keep) { keepHistory_ = keep; }
   void SetTrace(bool trace) { trace_ = trace; }
   const std::vector<HistoryEntry> &History() const { return history_; }
+  // The last call failed because the plugin's function threw a C++
+  // exception: the plugin may be in any state, so the session ends.
+  bool Faulted() const { return faulted_; }
 
  private:
   struct Form {
@@ -60,6 +64,7 @@ class Session {
   std::vector<HistoryEntry> history_;
   bool keepHistory_ = false;
   bool trace_ = false;
+  bool faulted_ = false;
 };
 
 // Splits a line typed in interactive mode into words: blanks separate words,
@@ -70,10 +75,5 @@ bool SplitLine(const std::string &line, std::vector<Word> *words, std::string *w
 
 // A command-line argument as a word: one wrapped in double quotes is quoted.
 Word ArgumentWord(const std::string &arg);
-
-// Where the fault handler reports a crash of the plugin; the handler prints
-// "xojo-host: error: <what> crashed (<signal>)" and exits with kExitCrashed.
-void InstallFaultHandler();
-void SetFaultContext(const std::string &what);
 
 }  // namespace xojohost

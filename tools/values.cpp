@@ -23,33 +23,78 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The length of the valid UTF-8 sequence at bytes[i], with its code point in
+// *code; 0 when the byte there starts none (a stray continuation byte, a
+// truncated or overlong sequence, a surrogate, past U+10FFFF).
+size_t Utf8At(const std::string &bytes, size_t i, uint32_t *code) {
+  unsigned char c = static_cast<unsigned char>(bytes[i]);
+  if (c < 0x80) {
+    *code = c;
+    return 1;
+  }
+  size_t len = 0;
+  uint32_t least = 0;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, least = 0x80, *code = c & 0x1Fu;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, least = 0x800, *code = c & 0x0Fu;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, least = 0x10000, *code = c & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + len > bytes.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char cc = static_cast<unsigned char>(bytes[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    *code = *code << 6 | (cc & 0x3Fu);
+  }
+  if (*code < least || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) return 0;
+  return len;
+}
+
+enum class Backslash { Keep, Double, Quote };
+
+// `bytes` with control characters (C0, DEL, C1) and invalid UTF-8 as \xNN;
+// cut after `limit` characters of output with "..." when there is more.
+std::string Escape(const std::string &bytes, Backslash backslash, size_t limit) {
+  std::string out;
+  size_t shown = 0;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    uint32_t code = 0;
+    size_t len = Utf8At(bytes, i, &code);
+    std::string piece;
+    if (len == 0 || code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      char buf[8];
+      size_t n = len == 0 ? 1 : len;
+      for (size_t k = 0; k < n; ++k) {
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(bytes[i + k]));
+        piece += buf;
+      }
+      len = n;
+    } else if (len == 1 && ((code == '\\' && backslash != Backslash::Keep) ||
+                            (code == '"' && backslash == Backslash::Quote))) {
+      piece = std::string("\\") + static_cast<char>(code);
+    } else {
+      piece = bytes.substr(i, len);
+    }
+    // A character shown as itself counts one, however many bytes it takes;
+    // an escape counts what it shows.
+    bool asItself = piece.size() == len && piece.compare(0, len, bytes, i, len) == 0;
+    size_t width = asItself ? 1 : piece.size();
+    if (limit != std::string::npos && shown + width > limit) return out + "...";
+    out += piece;
+    shown += width;
+    i += len;
+  }
+  return out;
+}
+
 // Text as a quoted literal; bytes that are not printable ASCII or part of
 // valid UTF-8 are shown as \xNN.
 std::string Quoted(const std::string &bytes) {
-  std::string out = "\"";
-  size_t i = 0;
-  while (i < bytes.size()) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool valid = len > 1 && i + len <= bytes.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-      valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    }
-    if (len == 1 && c >= 0x20 && c != 0x7F) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-    } else if (valid) {
-      out += bytes.substr(i, len);
-      i += len;
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-      ++i;
-    }
-  }
-  return out + "\"";
+  return "\"" + Escape(bytes, Backslash::Quote, std::string::npos) + "\"";
 }
 
 std::string EncodingName(std::optional<uint32_t> encoding) {
@@ -153,7 +198,9 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string &word, std::
         return std::nullopt;
       }
     } else {
-      *why = std::string("'") + c + "' is not a hex digit";
+      uint32_t code = 0;
+      size_t len = Utf8At(w, i, &code);
+      *why = "'" + Printable(w.substr(i, len ? len : 1)) + "' is not a hex digit";
       return std::nullopt;
     }
   }
@@ -175,7 +222,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
     case Type::Int16: {
       int bits = type == Type::Int16 ? 16 : type == Type::Int32 ? 32 : int(sizeof(RBInteger) * 8);
       if (!ParseInteger(w, bits, &v.integer)) {
-        *why = "'" + w + "' is not " + (type == Type::Integer ? "an Integer" : "an Int" + std::to_string(bits)) +
+        *why = "'" + Printable(w) + "' is not " + (type == Type::Integer ? "an Integer" : "an Int" + std::to_string(bits)) +
                " (" + std::to_string(bits) + "-bit whole number, decimal or 0x hex)";
         return std::nullopt;
       }
@@ -186,7 +233,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       char *end = nullptr;
       v.real = std::strtod(w.c_str(), &end);
       if (w.empty() || *end != '\0' || errno == ERANGE) {
-        *why = "'" + w + "' is not a Double";
+        *why = "'" + Printable(w) + "' is not a Double";
         return std::nullopt;
       }
       return v;
@@ -198,7 +245,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       } else if (b == "false" || b == "0") {
         v.integer = 0;
       } else {
-        *why = "'" + w + "' is not a Boolean (True or False)";
+        *why = "'" + Printable(w) + "' is not a Boolean (True or False)";
         return std::nullopt;
       }
       return v;
@@ -209,7 +256,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
     case Type::MemoryBlock: {
       auto bytes = ParseHexBytes(w, why);
       if (!bytes) {
-        *why = "'" + w + "' is not a MemoryBlock in hex bytes: " + *why;
+        *why = "'" + Printable(w) + "' is not a MemoryBlock in hex bytes: " + *why;
         return std::nullopt;
       }
       v.object = host.NewMemoryBlock(std::move(*bytes));
@@ -219,7 +266,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       if (nil) return v;
       int64_t handle = 0;
       if (!ParseInteger(w, int(sizeof(RBInteger) * 8), &handle)) {
-        *why = "'" + w + "' is not a Window (a window handle number, or nil)";
+        *why = "'" + Printable(w) + "' is not a Window (a window handle number, or nil)";
         return std::nullopt;
       }
       v.object = host.NewWindow(static_cast<RBInteger>(handle));
@@ -232,6 +279,14 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
   }
   *why = "this host cannot pass arguments of that type";
   return std::nullopt;
+}
+
+std::string Printable(const std::string &text, size_t limit) {
+  return Escape(text, Backslash::Double, limit);
+}
+
+std::string OneSafeLine(const std::string &text) {
+  return Escape(text, Backslash::Keep, std::string::npos);
 }
 
 std::string HexBytes(const std::vector<uint8_t> &bytes) {

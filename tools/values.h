@@ -65,6 +65,17 @@ std::string FormatValue(const Value &value, const standin::Host &host);
 
 std::string HexBytes(const std::vector<uint8_t> &bytes);
 
+// Text from the input (or from a plugin) made safe to echo in a one-line
+// message on a terminal: control characters (C0, DEL and the C1 range) and
+// bytes that are not part of valid UTF-8 become \xNN, a backslash becomes
+// \\; text longer than `limit` characters (an escape counts as its four) is
+// cut there and ends in "...".
+std::string Printable(const std::string &text, size_t limit = 80);
+// Control characters and bytes that are not valid UTF-8 as \xNN, the rest
+// (backslashes too) as it is, never cut: a line that may already hold escapes
+// made safe as a whole.
+std::string OneSafeLine(const std::string &text);
+
 // Calls `function` with `args` (their types as the declaration gives them)
 // and reads a result of type `result`. False, with the reason in *why, when
 // this build cannot make a call of that shape.

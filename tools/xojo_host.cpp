@@ -4,21 +4,25 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "session.h"
+#include "supervisor.h"
 
 namespace {
 
 using namespace xojohost;
 
-const char kUsage[] = R"USAGE(usage: xojo-host [--trace] PLUGIN                   list its modules and classes
-       xojo-host [--trace] PLUGIN MEMBER [ARG...]    call one member
-       xojo-host [--trace] -i PLUGIN                 interactive: one call per line
+const char kUsage[] = R"USAGE(usage: xojo-host [OPTIONS] PLUGIN                   list its modules and classes
+       xojo-host [OPTIONS] PLUGIN MEMBER [ARG...]    call one member
+       xojo-host [OPTIONS] -i PLUGIN                 interactive: one call per line
        xojo-host --help
+OPTIONS: --trace, --timeout SECONDS
 
 Loads PLUGIN (a .so built for this machine, or a deliverable's name such as
 VHBrimtool3 for the one this build made) as the Xojo host does: dlopen, then
@@ -64,16 +68,36 @@ MemoryBlocks of a call are kept, so $N passes the same block on. Also:
 --trace prints what the plugin asked of the stand-in host during each call
 ("host: REALBuildString(...)").
 
-Errors are one line on standard error. Exit status: 0 success; 1 a bad call
-(unknown member, wrong number or type of arguments, malformed hex; in
-interactive mode, any line that failed); 2 bad options; 3 PLUGIN is not a
-usable plugin (cannot be loaded, has no REALPluginMain, registers nothing);
-4 the plugin crashed during a call.
+The plugin runs in a process of its own that xojo-host watches, so whatever
+it does ends in one error line: a fault, abort(), an uncaught C++ exception,
+exit() or _exit(), or plugin code (a static constructor, REALPluginMain, a
+call) running longer than --timeout SECONDS allows (60 by default, 0 for no
+limit; fractions such as 0.5 allowed). The limit counts each of those on its
+own, never the wait for input in interactive mode.
+
+Errors are one line on standard error. Text from the input or the plugin is
+echoed with control characters, C1 controls and bytes that are not valid
+UTF-8 as \xNN and a backslash as \\; a word longer than 80 characters is cut
+there and ends in "...". A NUL byte in a word is an error.
+
+Exit status:
+  0  success
+  1  a bad call: unknown member, wrong number or type of arguments, malformed
+     hex, a $N or @N that is not a whole reference ($1x), a NUL byte; in
+     interactive mode, any line that failed
+  2  bad options
+  3  PLUGIN is not a usable plugin: no such file, not a regular file (a
+     directory, a FIFO, a device: refused before opening), cannot be loaded,
+     has no REALPluginMain, registers nothing, or loading it or its
+     REALPluginMain crashed, aborted, threw, exited or ran out of time
+  4  a call crashed, aborted, threw a C++ exception, ended the process or
+     ran out of time (or the plugin did so between calls); in interactive
+     mode the session ends there
 )USAGE";
 
 int Fail(int code, const std::string &why) {
   std::fflush(stdout);
-  std::fprintf(stderr, "xojo-host: error: %s\n", why.c_str());
+  std::fprintf(stderr, "xojo-host: error: %s\n", OneSafeLine(why).c_str());
   return code;
 }
 
@@ -123,6 +147,7 @@ int Interactive(Session &session) {
     std::vector<std::string> lines;
     bool ok = session.Call(words, &lines, &why);
     Print(lines);
+    if (!ok && session.Faulted()) return Fail(kExitCrashed, why);
     if (!ok) {
       Fail(kExitBadCall, why);
       anyFailed = true;
@@ -132,10 +157,46 @@ int Interactive(Session &session) {
   return anyFailed ? kExitBadCall : kExitOk;
 }
 
+// Everything after the options, run in the supervised child process.
+int RunSession(const std::string &path, bool interactive, bool trace,
+               const std::vector<std::string> &call) {
+  Session session;
+  session.SetTrace(trace);
+  std::string why;
+  if (!session.Load(path, &why)) return Fail(kExitBadPlugin, why);
+
+  if (interactive) return Interactive(session);
+  if (call.empty()) {
+    std::printf("%s", Listing(session.Owners()).c_str());
+    return kExitOk;
+  }
+  std::vector<Word> words;
+  for (const std::string &arg : call) words.push_back(ArgumentWord(arg));
+  std::vector<std::string> lines;
+  bool ok = session.Call(words, &lines, &why);
+  Print(lines);
+  if (ok) return kExitOk;
+  return Fail(session.Faulted() ? kExitCrashed : kExitBadCall, why);
+}
+
+// "--timeout" SECONDS: a whole or decimal number, 0 for none, up to a week.
+bool ParseTimeout(const std::string &text, uint32_t *ms) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+  char *end = nullptr;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(seconds >= 0) || seconds > 7 * 24 * 3600) return false;
+  *ms = static_cast<uint32_t>(seconds * 1000 + 0.5);
+  if (*ms == 0 && seconds > 0) *ms = 1;
+  return true;
+}
+
+constexpr uint32_t kDefaultTimeoutMs = 60 * 1000;
+
 }  // namespace
 
 int main(int argc, char **argv) {
   bool trace = false, interactive = false;
+  uint32_t timeoutMs = kDefaultTimeoutMs;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -146,11 +207,17 @@ int main(int argc, char **argv) {
       trace = true;
     } else if (a == "-i" || a == "--interactive") {
       interactive = true;
+    } else if (a == "--timeout" || a.rfind("--timeout=", 0) == 0) {
+      std::string value = a == "--timeout" ? (i + 1 < argc ? argv[++i] : "") : a.substr(10);
+      if (!ParseTimeout(value, &timeoutMs)) {
+        return Fail(kExitUsage, "--timeout takes a number of seconds (0 for no limit), not '" +
+                                    Printable(value) + "'");
+      }
     } else if (a == "--") {
       ++i;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
-      return Fail(kExitUsage, "unknown option " + a + " (--help shows the usage)");
+      return Fail(kExitUsage, "unknown option " + Printable(a) + " (--help shows the usage)");
     } else {
       break;
     }
@@ -160,22 +227,6 @@ int main(int argc, char **argv) {
   if (interactive && i < argc) {
     return Fail(kExitUsage, "interactive mode reads its calls from standard input, not arguments");
   }
-
-  InstallFaultHandler();
-  Session session;
-  session.SetTrace(trace);
-  std::string why;
-  if (!session.Load(path, &why)) return Fail(kExitBadPlugin, why);
-
-  if (interactive) return Interactive(session);
-  if (i >= argc) {
-    std::printf("%s", Listing(session.Owners()).c_str());
-    return kExitOk;
-  }
-  std::vector<Word> words;
-  for (; i < argc; ++i) words.push_back(ArgumentWord(argv[i]));
-  std::vector<std::string> lines;
-  bool ok = session.Call(words, &lines, &why);
-  Print(lines);
-  return ok ? kExitOk : Fail(kExitBadCall, why);
+  std::vector<std::string> call(argv + i, argv + argc);
+  return RunSupervised(timeoutMs, [&] { return RunSession(path, interactive, trace, call); });
 }

@@ -147,6 +147,8 @@ void Host::Reset() {
   ClearCatalog();
   objects_.clear();
   strings_.clear();
+  objectIndex_.clear();
+  stringIndex_.clear();
   overReleases_.clear();
   withheld_.clear();
   pointClassAvailable_ = true;
@@ -314,22 +316,19 @@ const void *Host::Function(const std::string &owner, const std::string &declarat
 
 REALobject Host::Track(std::unique_ptr<Object> object) {
   object->id = nextId_++;
+  objectIndex_[object.get()] = object.get();
   objects_.push_back(std::move(object));
   return reinterpret_cast<REALobject>(objects_.back().get());
 }
 
 Host::Object *Host::Find(REALobject object) const {
-  for (const auto &o : objects_) {
-    if (reinterpret_cast<REALobject>(o.get()) == object) return o.get();
-  }
-  return nullptr;
+  auto it = objectIndex_.find(object);
+  return it == objectIndex_.end() ? nullptr : it->second;
 }
 
 Host::String *Host::Find(REALstring text) const {
-  for (const auto &s : strings_) {
-    if (reinterpret_cast<REALstring>(s.get()) == text) return s.get();
-  }
-  return nullptr;
+  auto it = stringIndex_.find(text);
+  return it == stringIndex_.end() ? nullptr : it->second;
 }
 
 bool Host::IsObject(REALobject object) const { return Find(object) != nullptr; }
@@ -472,6 +471,7 @@ REALstring Host::NewString(const std::string &bytes, uint32_t encoding) {
   s->encoding = encoding;
   s->madeByTest = true;
   s->id = nextId_++;
+  stringIndex_[s.get()] = s.get();
   strings_.push_back(std::move(s));
   return reinterpret_cast<REALstring>(strings_.back().get());
 }
@@ -485,6 +485,7 @@ REALstring Host::BuildString(const char *bytes, int count, std::optional<uint32_
   if (bytes && count > 0) s->bytes.assign(bytes, static_cast<size_t>(count));
   s->encoding = encoding;
   s->id = nextId_++;
+  stringIndex_[s.get()] = s.get();
   strings_.push_back(std::move(s));
   REALstring result = reinterpret_cast<REALstring>(strings_.back().get());
   log_.push_back(line + " -> " + Name(result));

@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "declaration.h"
@@ -214,6 +215,10 @@ class Host {
   std::vector<std::string> rejected_;
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<std::unique_ptr<String>> strings_;
+  // Every object and string by its address, so that a lookup costs the same
+  // however many a long session has made.
+  std::unordered_map<const void *, Object *> objectIndex_;
+  std::unordered_map<const void *, String *> stringIndex_;
   std::vector<std::string> overReleases_;
   std::set<std::string> withheld_;
   bool pointClassAvailable_ = true;

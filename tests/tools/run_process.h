@@ -1,11 +1,16 @@
 // Runs a program with arguments and standard input, and collects its exit
-// status, standard output and standard error.
+// status, standard output and standard error. A program still running after
+// a generous limit is killed, so that a hang fails a test instead of
+// stopping the suite.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <signal.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@ namespace vhtest {
 
 struct Outcome {
   int status = -1;  // exit code; 128 + signal when killed by one
+  bool killed = false;  // still running at the limit, and killed then
   std::string out;
   std::string err;
 };
@@ -44,7 +50,8 @@ inline std::vector<std::string> Lines(const std::string &text) {
   return lines;
 }
 
-inline Outcome RunProgram(const std::vector<std::string> &argv, const std::string &input = "") {
+inline Outcome RunProgram(const std::vector<std::string> &argv, const std::string &input = "",
+                          int limitSeconds = 120) {
   char dir[] = "/tmp/vh-run-XXXXXX";
   Outcome outcome;
   if (!mkdtemp(dir)) return outcome;
@@ -62,7 +69,16 @@ inline Outcome RunProgram(const std::vector<std::string> &argv, const std::strin
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    timespec tick{0, 10 * 1000 * 1000};
+    for (long waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited >= limitSeconds * 1000L) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        outcome.killed = true;
+        break;
+      }
+      nanosleep(&tick, nullptr);
+    }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -259,9 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"InstanceMember", {kFixture, "InstanceOnly"}, 1,
                  "'InstanceOnly' is an instance member; this host calls module and shared members "
                  "only"},
-        BadInput{"PluginFaults", {kFixture, "Fault"}, 4,
-                 "ToolFixture.Fault() crashed (segmentation fault); an argument outside what it "
-                 "accepts, such as an index past the end of a MemoryBlock?"},
         BadInput{"NoSuchFile", {"/nonexistent/VHBrimtool3.so"}, 3,
                  "cannot load /nonexistent/VHBrimtool3.so: no such file"},
         BadInput{"NotALibrary", {XOJO_HOST_SOURCE, "HiWord", "1"}, 3,
@@ -274,6 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NoStandInWindows", {kFixture, "Handle", "new"}, 1,
                  "argument 1 of Handle (w as Window): this plugin brings no stand-in windows; give "
                  "a window handle number"},
+        BadInput{"TimeoutNotANumber", {"--timeout", "soon", kBrimtool3}, 2,
+                 "--timeout takes a number of seconds (0 for no limit), not 'soon'"},
+        BadInput{"TimeoutMissing", {"--timeout"}, 2,
+                 "--timeout takes a number of seconds (0 for no limit), not ''"},
         BadInput{"UnknownOption", {"--verbose", kBrimtool3}, 2,
                  "unknown option --verbose (--help shows the usage)"},
         BadInput{"NoPlugin", {}, 2, "no plugin given (--help shows the usage)"},
