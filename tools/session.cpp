@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -217,6 +218,7 @@ std::string Session::Show(const std::string &label, const Value &value,
 
 bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lines,
                    std::string *why) {
+  lastRaised_ = false;
   if (words.empty() || words[0].text.empty()) {
     *why = "no member named";
     return false;
@@ -361,6 +363,20 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
     if (trace_) {
       const auto &log = TheHost().Log();
       for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + log[i]);
+    }
+    // A write beside a block, in the slack its inaccessible pages leave:
+    // reported as the crash it would be on the other side of the block.
+    for (const std::string &block : TheHost().DamagedBlocks()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "xojo-host: error: %s crashed (wrote outside %s)\n", gFaultContext,
+                   block.c_str());
+      std::exit(kExitCrashed);
+    }
+    std::vector<std::string> raised = TheHost().TakeRaised();
+    if (!raised.empty()) {
+      lastRaised_ = true;
+      *why = name + " raised " + raised.front();
+      return false;
     }
     if (resultType != Type::None) Show("", result, lines);
     for (size_t i = 0; i < values.size(); ++i) {

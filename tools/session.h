@@ -17,6 +17,7 @@ constexpr int kExitBadCall = 1;     // unknown member, wrong arity or argument
 constexpr int kExitUsage = 2;       // bad options
 constexpr int kExitBadPlugin = 3;   // not loadable, no REALPluginMain, registers nothing
 constexpr int kExitCrashed = 4;     // the plugin faulted during a call
+constexpr int kExitRaised = 5;      // the call raised an exception
 
 struct HistoryEntry {
   std::string label;  // what it was: the call's member, or the block's parameter
@@ -37,6 +38,10 @@ class Session {
   // numbered ($1, $2, ...) and can be passed again as "$N". False with a
   // one-line reason in *why.
   bool Call(const std::vector<Word> &words, std::vector<std::string> *lines, std::string *why);
+
+  // Whether the last Call failed because the member raised an exception
+  // (*why then reads "BitSet raised OutOfBoundsException").
+  bool LastCallRaised() const { return lastRaised_; }
 
   void SetKeepHistory(bool keep) { keepHistory_ = keep; }
   void SetTrace(bool trace) { trace_ = trace; }
@@ -60,6 +65,7 @@ class Session {
   std::vector<HistoryEntry> history_;
   bool keepHistory_ = false;
   bool trace_ = false;
+  bool lastRaised_ = false;
 };
 
 // Splits a line typed in interactive mode into words: blanks separate words,

@@ -40,7 +40,9 @@ Each ARG is converted by its parameter's type in the declaration line:
   String                 the text as UTF-8 (encoding 0x08000100); nil is the
                          nil string; "nil" in double quotes is the text nil
   MemoryBlock            hex bytes: 5AC3, "5A C3", 5a-c3 ("" is an empty block);
-                         printed back after the call as "name = 5A C3"
+                         printed back after the call as "name = 5A C3";
+                         ptr:5AC3 is a block made from a bare Ptr, whose
+                         Size is -1, so a plugin cannot check indices on it
   Window                 a window handle number (a stand-in window whose
                          Handle property is that number), nil, or new: a
                          native window of the platform stand-in that a
@@ -68,7 +70,9 @@ Errors are one line on standard error. Exit status: 0 success; 1 a bad call
 (unknown member, wrong number or type of arguments, malformed hex; in
 interactive mode, any line that failed); 2 bad options; 3 PLUGIN is not a
 usable plugin (cannot be loaded, has no REALPluginMain, registers nothing);
-4 the plugin crashed during a call.
+4 the plugin crashed during a call (a fault, or a write beside a MemoryBlock);
+5 the call raised an exception, printed as "BitSet raised
+OutOfBoundsException" (nothing else is printed for that call).
 )USAGE";
 
 int Fail(int code, const std::string &why) {
@@ -177,5 +181,5 @@ int main(int argc, char **argv) {
   std::vector<std::string> lines;
   bool ok = session.Call(words, &lines, &why);
   Print(lines);
-  return ok ? kExitOk : Fail(kExitBadCall, why);
+  return ok ? kExitOk : Fail(session.LastCallRaised() ? kExitRaised : kExitBadCall, why);
 }

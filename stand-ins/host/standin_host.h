@@ -101,7 +101,7 @@ constexpr const char *kPointConstructor = "Constructor(x as Integer, y as Intege
 constexpr const char *kTrueWindow = "TrueWindow() as Window";
 
 // What the bytes between a MemoryBlock's start or end and the page edge hold.
-constexpr uint8_t kSlackByte = 0xA5;
+constexpr uint8_t kSlackByte = 0x5A;  // 0 in the top bit, which BitSet(-8) would set
 
 // Which edge of a MemoryBlock's bytes touches inaccessible memory.
 enum class GuardedEdge { End, Start };
