@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "bit_numbering.h"
 #include "bit_runs.h"
 #include "plugin_fixture.h"
 
@@ -41,7 +42,8 @@ struct Reference {
   explicit Reference(const Bytes &bytes) : all(bytes.size() + 2 * kRoom, 0) {
     std::copy(bytes.begin(), bytes.end(), all.begin() + kRoom);
   }
-  uint8_t *At(RBInteger byteOffset) { return all.data() + kRoom + byteOffset; }
+  // As an address (a count of 0 may come with any offset, and reads nothing).
+  uint8_t *At(RBInteger byteOffset) { return bits::Offset(all.data() + kRoom, byteOffset); }
   Bytes Block(size_t size) const {
     return Bytes(all.begin() + kRoom, all.begin() + kRoom + static_cast<RBInteger>(size));
   }
