@@ -14,6 +14,7 @@ CachedEntry gBuildStringWithEncoding = {"REALBuildStringWithEncoding", nullptr};
 CachedEntry gGetPropValueInteger = {"REALGetPropValueInteger", nullptr};
 CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
 CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
+CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
 
 }  // namespace
 
@@ -76,6 +77,17 @@ bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger 
 void UnlockObject(REALobject object) {
   auto fn = LookupAs<REALUnlockObjectFn>(gUnlockObject);
   if (fn) fn(object);
+}
+
+bool RaiseException(const char *className) {
+  auto raise = LookupAs<RuntimeRaiseExceptionFn>(gRuntimeRaiseException);
+  if (!raise) return false;
+  REALclassRef cls = ObjectType(className);
+  REALobject exception = cls ? CreateInstance(cls) : nullptr;
+  if (!exception) return false;
+  raise(exception);
+  UnlockObject(exception);
+  return true;
 }
 
 }  // namespace host

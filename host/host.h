@@ -53,4 +53,11 @@ REALstring BuildStringWithEncoding(const char *bytes, int byteCount,
 bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger *value);
 void UnlockObject(REALobject object);  // "REALUnlockObject"
 
+// Raises a new exception of class `className` in the calling Xojo code, which
+// sees it once the plugin function returns: "pluginObjectType",
+// "CreateInstance", "RuntimeRaiseException", then "REALUnlockObject" on the
+// plugin's own reference. False, with nothing made, when the host lacks
+// "RuntimeRaiseException" or cannot make the object.
+bool RaiseException(const char *className);
+
 }  // namespace host

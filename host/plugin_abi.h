@@ -145,6 +145,7 @@ typedef const void *(*REALGetStringCFStringFn)(REALstring text, RBBoolean stripA
 typedef RBBoolean (*REALGetPropValueIntegerFn)(REALobject object, const char *propertyName,
                                                RBInteger *value);
 typedef void (*REALUnlockObjectFn)(REALobject object);
+typedef void (*RuntimeRaiseExceptionFn)(REALobject exception);
 
 }  // extern "C"
 

@@ -10,8 +10,10 @@ constexpr const char *kBitNumbering =
     "bit of value <code>&amp;h80</code> in byte 1. Bit <i>n</i> lies in byte "
     "<code><i>n</i> \\ 8</code>.";
 constexpr const char *kInsideBlock =
-    "Neither the index nor the block's size is checked: the byte addressed must lie inside the "
-    "block.";
+    "When the byte addressed lies outside the block, the call raises an "
+    "<code>OutOfBoundsException</code> and reads and writes nothing, as the block's own methods "
+    "do; <code>BitTst</code> then returns False. A block made from a <code>Ptr</code> has no "
+    "known size: on it the byte is not checked and must lie inside the memory.";
 constexpr const char *kOffsetForm =
     "The bit is counted from byte <code>byteOffset</code> of the block, so for non-negative "
     "arguments this form addresses bit <code>8 * byteOffset + bit</code>; with "
@@ -20,6 +22,11 @@ constexpr const char *kRunNotes =
     "A run is given by a block, a byte offset and a bit offset; bit <i>k</i> of the run is bit "
     "<code>bitOffset + k</code> counted from byte <code>byteOffset</code>. Runs may start at any "
     "bit.";
+constexpr const char *kRunsInside =
+    "When a byte that either run covers lies outside its block, the call raises an "
+    "<code>OutOfBoundsException</code> and reads and writes nothing (<code>CompareBits</code> "
+    "then returns False). A block made from a <code>Ptr</code> has no known size: runs in it are "
+    "not checked and must lie inside the memory.";
 
 }  // namespace
 
@@ -118,7 +125,7 @@ const std::vector<MemberDoc> &Members() {
         "the source run and inside it, the destination receives the first <i>g</i> source bits "
         "repeated; when it starts before the source, it receives the source as it was.",
         "A <code>bitCount</code> of 0 or less copies nothing.",
-        "Every byte that either run covers must lie inside its block; nothing is checked."},
+        kRunsInside},
        "Var src As New MemoryBlock(2)\nsrc.Byte(0) = &h5A\nsrc.Byte(1) = &hC3\nVar dest As New "
        "MemoryBlock(1)\nsrc.CopyBitsTo(0, 4, dest, 0, 0, 8) // dest.Byte(0) is now &hAC"},
       {"VornhaldBitwiseModule",
@@ -129,7 +136,7 @@ const std::vector<MemberDoc> &Members() {
        "Neither block is changed.",
        {kRunNotes, kBitNumbering,
         "A <code>bitCount</code> of 0 or less gives True.",
-        "The comparison stops at the first bit that differs.",
+        "The comparison stops at the first bit that differs.", kRunsInside,
         "<code>blockA</code> and <code>blockB</code> may be the same block."},
        "Var a As New MemoryBlock(1)\nVar b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
        "&hAF\nVar same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nVar "

@@ -244,6 +244,7 @@ std::string Session::Show(const std::string &label, const Value &value,
 
 bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lines,
                    std::string *why) {
+  lastRaised_ = false;
   if (words.empty() || words[0].text.empty()) {
     *why = "no member named";
     return false;
@@ -400,6 +401,21 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
     if (trace_) {
       const auto &log = TheHost().Log();
       for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + log[i]);
+    }
+    // A write beside a block, in the slack its inaccessible pages leave:
+    // reported as the crash it would be on the other side of the block.
+    const std::vector<std::string> damaged = TheHost().DamagedBlocks();
+    if (!damaged.empty()) {
+      *why = form->member->owner + "." + form->member->line + " crashed (wrote outside " +
+             damaged.front() + ")";
+      faulted_ = true;
+      return false;
+    }
+    std::vector<std::string> raised = TheHost().TakeRaised();
+    if (!raised.empty()) {
+      lastRaised_ = true;
+      *why = name + " raised " + raised.front();
+      return false;
     }
     if (resultType != Type::None) Show("", result, lines);
     for (size_t i = 0; i < values.size(); ++i) {

@@ -18,6 +18,7 @@ constexpr int kExitUsage = 2;       // bad options
 constexpr int kExitBadPlugin = 3;   // not a loadable plugin, or it failed while loading or starting
 constexpr int kExitCrashed = 4;     // a call (or the plugin between calls) faulted, aborted,
                                     // threw, exited or ran past the time limit
+constexpr int kExitRaised = 5;      // the call raised an exception (OutOfBoundsException)
 
 struct HistoryEntry {
   std::string label;  // what it was: the call's member, or the block's parameter
@@ -38,6 +39,10 @@ class Session {
   // numbered ($1, $2, ...) and can be passed again as "$N". False with a
   // one-line reason in *why.
   bool Call(const std::vector<Word> &words, std::vector<std::string> *lines, std::string *why);
+
+  // Whether the last Call failed because the member raised an exception
+  // (*why then reads "BitSet raised OutOfBoundsException").
+  bool LastCallRaised() const { return lastRaised_; }
 
   void SetKeepHistory(bool keep) { keepHistory_ = keep; }
   void SetTrace(bool trace) { trace_ = trace; }
@@ -65,6 +70,7 @@ class Session {
   bool keepHistory_ = false;
   bool trace_ = false;
   bool faulted_ = false;
+  bool lastRaised_ = false;
 };
 
 // Splits a line typed in interactive mode into words: blanks separate words,

@@ -254,12 +254,14 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       v.text = nil ? nullptr : host.NewString(w, kEncodingUTF8);
       return v;
     case Type::MemoryBlock: {
-      auto bytes = ParseHexBytes(w, why);
+      // "ptr:" makes the block as one made from a bare Ptr: its Size is -1.
+      const bool fromPtr = Lower(w).rfind("ptr:", 0) == 0;
+      auto bytes = ParseHexBytes(fromPtr ? w.substr(4) : w, why);
       if (!bytes) {
         *why = "'" + Printable(w) + "' is not a MemoryBlock in hex bytes: " + *why;
         return std::nullopt;
       }
-      v.object = host.NewMemoryBlock(std::move(*bytes));
+      v.object = fromPtr ? host.NewPointerBlock(*bytes) : host.NewMemoryBlock(*bytes);
       return v;
     }
     case Type::Window: {

@@ -44,7 +44,9 @@ Each ARG is converted by its parameter's type in the declaration line:
   String                 the text as UTF-8 (encoding 0x08000100); nil is the
                          nil string; "nil" in double quotes is the text nil
   MemoryBlock            hex bytes: 5AC3, "5A C3", 5a-c3 ("" is an empty block);
-                         printed back after the call as "name = 5A C3"
+                         printed back after the call as "name = 5A C3";
+                         ptr:5AC3 is a block made from a bare Ptr, whose
+                         Size is -1, so a plugin cannot check indices on it
   Window                 a window handle number (a stand-in window whose
                          Handle property is that number), nil, or new: a
                          native window of the platform stand-in that a
@@ -90,9 +92,12 @@ Exit status:
      directory, a FIFO, a device: refused before opening), cannot be loaded,
      has no REALPluginMain, registers nothing, or loading it or its
      REALPluginMain crashed, aborted, threw, exited or ran out of time
-  4  a call crashed, aborted, threw a C++ exception, ended the process or
-     ran out of time (or the plugin did so between calls); in interactive
-     mode the session ends there
+  4  a call crashed (a fault, or a write beside a MemoryBlock), aborted,
+     threw a C++ exception, ended the process or ran out of time (or the
+     plugin did so between calls); in interactive mode the session ends there
+  5  the call raised an exception through the host, printed as "BitSet raised
+     OutOfBoundsException" (nothing else is printed for that call); in
+     interactive mode the line counts as failed and the session goes on
 )USAGE";
 
 int Fail(int code, const std::string &why) {
@@ -176,7 +181,8 @@ int RunSession(const std::string &path, bool interactive, bool trace,
   bool ok = session.Call(words, &lines, &why);
   Print(lines);
   if (ok) return kExitOk;
-  return Fail(session.Faulted() ? kExitCrashed : kExitBadCall, why);
+  if (session.Faulted()) return Fail(kExitCrashed, why);
+  return Fail(session.LastCallRaised() ? kExitRaised : kExitBadCall, why);
 }
 
 // "--timeout" SECONDS: a whole or decimal number, 0 for none, up to a week.

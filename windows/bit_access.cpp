@@ -1,5 +1,7 @@
 // BitSet, BitTst and BitClr in both forms: one bit of a MemoryBlock, counted
-// from the block's first byte or from a byte offset into it.
+// from the block's first byte or from a byte offset into it. A bit whose byte
+// lies outside a block of known size is neither read nor written: the call
+// raises OutOfBoundsException, and BitTst returns False.
 #include "bit_numbering.h"
 #include "bitwise_module.h"
 #include "memory_block.h"
@@ -7,11 +9,17 @@
 namespace {
 
 // The byte holding `bit` counted from `byteOffset` into `data`, or null when
-// the block's bytes cannot be reached.
+// the block's bytes cannot be reached or the byte lies outside the block
+// (raised).
 uint8_t *ByteOf(REALobject data, RBInteger byteOffset, RBInteger bit) {
   uint8_t *address = MemoryBlockPtr(data);
   if (!address) return nullptr;
-  return bits::Offset(bits::Offset(address, byteOffset), bits::ByteIndex(bit));
+  if (!BitsReachable(data, byteOffset, bit, 1)) {
+    RaiseOutOfBounds();
+    return nullptr;
+  }
+  const bits::Start start = bits::Split(byteOffset, bit);
+  return bits::Offset(bits::Offset(address, start.byte), bits::ByteIndex(start.bit));
 }
 
 void Set(REALobject data, RBInteger byteOffset, RBInteger bit) {

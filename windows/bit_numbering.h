@@ -5,8 +5,11 @@
 // which only a negative n that is not a multiple of 8 gives, has an empty
 // mask: such a bit reads as 0 and is never written.
 //
-// All arithmetic here is wrap-around address arithmetic on 64-bit values, so
-// no index the host passes in can overflow.
+// Addresses are formed by wrap-around arithmetic, which gives the exact
+// address whatever the sizes of the offsets; bit positions are split once
+// into whole bytes and a bit within a byte (Start), so that no position a run
+// goes through comes near overflow, and whether a run's bytes lie in a block
+// is decided exactly (RunInside).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,37 @@ inline int64_t ByteIndex(int64_t bit) { return bit >> 3; }
 inline uint8_t Mask(int64_t bit) {
   int64_t position = bit % 8;
   return position < 0 ? uint8_t(0) : static_cast<uint8_t>(0x80u >> position);
+}
+
+// Where a bit or a run counted from `byteOffset` bytes into a block starts:
+// `byte` whole bytes from the block's first byte, then bit index `bit` from
+// there. A non-negative bit offset is split into bitOffset >> 3 more bytes
+// and a bit index of 0 to 7. A negative one stays as given, with `byte` the
+// byte offset alone: its bits before the base keep their empty masks above.
+// Either way bit k of the run is the same bit as bitOffset + k from
+// byteOffset. `byte` wraps like an address and serves only for Offset.
+struct Start {
+  int64_t byte;
+  int64_t bit;
+};
+
+inline Start Split(int64_t byteOffset, int64_t bitOffset) {
+  if (bitOffset < 0) return {byteOffset, bitOffset};
+  return {Add(byteOffset, ByteIndex(bitOffset)), bitOffset & 7};
+}
+
+// Whether every byte that a run of `count` (>= 1) bits addresses, from byte
+// byteOffset + (bitOffset >> 3) to byteOffset + ((bitOffset + count - 1) >> 3)
+// of its block, lies within the block's `size` bytes, in exact arithmetic:
+// no sum here wraps, whatever the values. A single bit is a run of 1.
+inline bool RunInside(int64_t size, int64_t byteOffset, int64_t bitOffset, int64_t count) {
+  int64_t first = 0;
+  if (__builtin_add_overflow(byteOffset, ByteIndex(bitOffset), &first)) return false;
+  if (first < 0 || first >= size) return false;
+  // Bytes after the first: (the in-byte position, 0-7, plus count - 1) / 8.
+  const uint64_t after =
+      ((static_cast<uint64_t>(bitOffset) & 7u) + static_cast<uint64_t>(count - 1)) >> 3;
+  return after < static_cast<uint64_t>(size - first);
 }
 
 }  // namespace bits

@@ -1,5 +1,6 @@
 #include "memory_block.h"
 
+#include "bit_numbering.h"
 #include "host.h"
 
 namespace {
@@ -23,3 +24,11 @@ uint8_t *MemoryBlockPtr(REALobject block) {
 }
 
 void ClearOperatorConvert() { operatorConvert_fp = nullptr; }
+
+bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset, int64_t count) {
+  RBInteger size = -1;
+  if (!host::GetPropValueInteger(block, "Size", &size) || size < 0) return true;
+  return bits::RunInside(size, byteOffset, bitOffset, count);
+}
+
+void RaiseOutOfBounds() { host::RaiseException("OutOfBoundsException"); }

@@ -1,6 +1,8 @@
 // Reaching a MemoryBlock's bytes: through the block's own host method
 // "Operator_Convert() As Ptr", loaded from the first block after each plugin
-// start and then used for every block.
+// start and then used for every block. And keeping within them: a block's
+// size comes from its "Size" property, and bits outside a block of known
+// size raise OutOfBoundsException, as the host's own MemoryBlock does.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +19,14 @@ uint8_t *MemoryBlockPtr(REALobject block);
 
 // Empties the cache; every REALPluginMain does.
 void ClearOperatorConvert();
+
+// Whether a run of `count` (>= 1) bits from bit `bitOffset` counted from
+// byte `byteOffset` of `block` (a single bit: count 1) may be read and
+// written: every byte it addresses lies inside the block, or the block's
+// size is unknown ("Size" is -1, as for a block made from a bare Ptr, or the
+// host cannot read it). Asks the host for the size on every call.
+bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset, int64_t count);
+
+// Raises OutOfBoundsException in the calling Xojo code; nothing when the
+// host cannot.
+void RaiseOutOfBounds();

@@ -11,16 +11,92 @@
 #undef RegisterClass
 #else
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace standin {
+namespace {
+
+// A MemoryBlock's bytes, with at least kGuardSpan inaccessible bytes on each
+// side: the whole span is reserved without access, then only the pages the
+// bytes need are opened (mmap + mprotect here; VirtualAlloc, which reserves
+// without access and commits just those pages, on Windows). One edge of the
+// bytes touches the inaccessible memory; the rest of their pages is slack.
+class GuardedBytes {
+ public:
+  static constexpr size_t kGuardSpan = size_t(1) << 20;
+
+  GuardedBytes(const std::vector<uint8_t> &bytes, GuardedEdge edge) : size_(bytes.size()) {
+    const size_t page = PageSize();
+    const size_t guard = (kGuardSpan + page - 1) / page * page;
+    open_ = (size_ + page - 1) / page * page;
+    span_ = guard + open_ + guard;
+#if defined(_WIN32)
+    base_ = static_cast<uint8_t *>(VirtualAlloc(nullptr, span_, MEM_RESERVE, PAGE_NOACCESS));
+    if (!base_) std::abort();
+    if (open_ && !VirtualAlloc(base_ + guard, open_, MEM_COMMIT, PAGE_READWRITE)) std::abort();
+#else
+    void *m = mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) std::abort();
+    base_ = static_cast<uint8_t *>(m);
+    if (open_ && mprotect(base_ + guard, open_, PROT_READ | PROT_WRITE) != 0) std::abort();
+#endif
+    openStart_ = base_ + guard;
+    data_ = edge == GuardedEdge::End ? openStart_ + open_ - size_ : openStart_;
+    std::memset(openStart_, kSlackByte, open_);
+    if (size_) std::memcpy(data_, bytes.data(), size_);
+  }
+  ~GuardedBytes() {
+#if defined(_WIN32)
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    munmap(base_, span_);
+#endif
+  }
+  GuardedBytes(const GuardedBytes &) = delete;
+  GuardedBytes &operator=(const GuardedBytes &) = delete;
+
+  uint8_t *data() { return data_; }
+  size_t size() const { return size_; }
+  bool SlackIntact() const {
+    for (const uint8_t *p = openStart_; p < data_; ++p) {
+      if (*p != kSlackByte) return false;
+    }
+    for (const uint8_t *p = data_ + size_; p < openStart_ + open_; ++p) {
+      if (*p != kSlackByte) return false;
+    }
+    return true;
+  }
+
+ private:
+  static size_t PageSize() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+#else
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+  }
+
+  uint8_t *base_ = nullptr;       // the whole reserved span
+  size_t span_ = 0;
+  uint8_t *openStart_ = nullptr;  // the accessible pages
+  size_t open_ = 0;
+  uint8_t *data_ = nullptr;       // the block's first byte
+  size_t size_ = 0;
+};
+
+}  // namespace
 
 struct Host::Object {
   std::string className;
   int id = 0;
   int references = 1;
   bool madeByTest = false;
-  std::vector<uint8_t> bytes;         // MemoryBlock
+  std::unique_ptr<GuardedBytes> bytes;  // MemoryBlock
+  bool sizeKnown = true;               // MemoryBlock: false when made from a bare Ptr
   PointValue point;                   // REALbasic.Point
   RBInteger handle = 0;               // Window
   bool handleReadable = true;         // Window
@@ -38,11 +114,18 @@ struct Host::String {
 
 namespace {
 
-// The class reference the stand-in gives for "REALbasic.Point".
-struct PointClassTag {
-  int unused;
-} gPointClass;
+// The class references the stand-in gives for "REALbasic.Point" and for
+// the exception classes it knows.
+struct ClassTag {
+  const char *name;
+} gPointClass{"REALbasic.Point"}, gExceptionClasses[] = {{"OutOfBoundsException"}};
 REALclassRef PointClassRef() { return reinterpret_cast<REALclassRef>(&gPointClass); }
+const ClassTag *ExceptionClass(REALclassRef cls) {
+  for (const ClassTag &tag : gExceptionClasses) {
+    if (cls == reinterpret_cast<REALclassRef>(const_cast<ClassTag *>(&tag))) return &tag;
+  }
+  return nullptr;
+}
 
 std::string Quote(const char *text) {
   if (!text) return "null";
@@ -94,6 +177,7 @@ RBBoolean EntryGetPropValueInt(REALobject object, const char *property, RBIntege
   return Host::Get().GetPropValueInteger("REALGetPropValueInt", object, property, value);
 }
 void EntryUnlockObject(REALobject object) { Host::Get().UnlockObject(object); }
+void EntryRuntimeRaiseException(REALobject exception) { Host::Get().RaiseException(exception); }
 
 // Host methods of the stand-in's objects.
 void *MethodOperatorConvert(REALobject block) { return Host::Get().ConvertToPtr(block); }
@@ -121,6 +205,7 @@ const EntryAddress kEntries[] = {
     {"REALGetPropValueInteger", reinterpret_cast<void *>(&EntryGetPropValueInteger)},
     {"REALGetPropValueInt", reinterpret_cast<void *>(&EntryGetPropValueInt)},
     {"REALUnlockObject", reinterpret_cast<void *>(&EntryUnlockObject)},
+    {"RuntimeRaiseException", reinterpret_cast<void *>(&EntryRuntimeRaiseException)},
 };
 
 }  // namespace
@@ -150,10 +235,12 @@ void Host::Reset() {
   objectIndex_.clear();
   stringIndex_.clear();
   overReleases_.clear();
+  raised_.clear();
   withheld_.clear();
   pointClassAvailable_ = true;
   createInstanceWorks_ = true;
   nextId_ = 1;
+  logging_ = true;
   cfStringMaker_ = nullptr;
 }
 
@@ -163,7 +250,7 @@ void *Host::Resolve(const char *name) { return Get().Answer(name); }
 
 void *Host::Answer(const char *name) {
   std::string asked = name ? name : "(null)";
-  log_.push_back("ask " + asked);
+  Note("ask " + asked);
   if (!known_.count(asked)) return nullptr;
   for (const auto &entry : kEntries) {
     if (asked == entry.name) return entry.address;
@@ -258,7 +345,7 @@ void Host::RegisterModule(REALmoduleDefinition *module) {
     record.methods = CopyMethods(owner, module->methods, module->methodCount);
     record.properties = CopyProperties(owner, module->properties, module->propertyCount);
   }
-  log_.push_back("PluginRegisterModule(" + record.name.value_or("null") + ")");
+  Note("PluginRegisterModule(" + record.name.value_or("null") + ")");
   modules_.push_back(std::move(record));
 }
 
@@ -277,7 +364,7 @@ void Host::RegisterClass(REALclassDefinition *cls) {
     record.sharedProperties =
         CopyProperties(owner, cls->sharedProperties, cls->sharedPropertyCount);
   }
-  log_.push_back("PluginRegisterClass(" + record.name.value_or("null") + ")");
+  Note("PluginRegisterClass(" + record.name.value_or("null") + ")");
   classes_.push_back(std::move(record));
 }
 
@@ -334,18 +421,49 @@ Host::String *Host::Find(REALstring text) const {
 bool Host::IsObject(REALobject object) const { return Find(object) != nullptr; }
 bool Host::IsString(REALstring text) const { return Find(text) != nullptr; }
 
-REALobject Host::NewMemoryBlock(std::vector<uint8_t> bytes) {
+REALobject Host::NewBlock(const std::vector<uint8_t> &bytes, bool sizeKnown, GuardedEdge edge) {
   auto o = std::make_unique<Object>();
   o->className = "MemoryBlock";
   o->madeByTest = true;
-  o->bytes = std::move(bytes);
+  o->bytes = std::make_unique<GuardedBytes>(bytes, edge);
+  o->sizeKnown = sizeKnown;
   return Track(std::move(o));
 }
 
-std::vector<uint8_t> &Host::Bytes(REALobject block) {
+REALobject Host::NewMemoryBlock(const std::vector<uint8_t> &bytes, GuardedEdge edge) {
+  return NewBlock(bytes, true, edge);
+}
+
+REALobject Host::NewPointerBlock(const std::vector<uint8_t> &bytes, GuardedEdge edge) {
+  return NewBlock(bytes, false, edge);
+}
+
+uint8_t *Host::Data(REALobject block) {
   Object *o = Find(block);
-  if (!o) std::abort();
-  return o->bytes;
+  if (!o || !o->bytes) std::abort();
+  return o->bytes->data();
+}
+
+std::vector<uint8_t> Host::Bytes(REALobject block) const {
+  Object *o = Find(block);
+  if (!o || !o->bytes) std::abort();
+  const uint8_t *data = o->bytes->data();
+  return std::vector<uint8_t>(data, data + o->bytes->size());
+}
+
+bool Host::GuardsIntact(REALobject block) const {
+  Object *o = Find(block);
+  return o && o->bytes && o->bytes->SlackIntact();
+}
+
+std::vector<std::string> Host::DamagedBlocks() const {
+  std::vector<std::string> damaged;
+  for (const auto &o : objects_) {
+    if (o->bytes && !o->bytes->SlackIntact()) {
+      damaged.push_back(Name(reinterpret_cast<REALobject>(o.get())));
+    }
+  }
+  return damaged;
 }
 
 REALobject Host::NewWindow(RBInteger handle) {
@@ -387,7 +505,7 @@ std::string Host::Name(REALstring text) const {
 }
 
 REALproc Host::LoadObjectMethod(REALobject object, const char *declaration) {
-  log_.push_back("REALLoadObjectMethod(" + Name(object) + ", " + Quote(declaration) + ")");
+  Note("REALLoadObjectMethod(" + Name(object) + ", " + Quote(declaration) + ")");
   Object *o = Find(object);
   if (!o || !declaration || withheld_.count(declaration)) return nullptr;
   std::string decl = declaration;
@@ -404,35 +522,63 @@ REALproc Host::LoadObjectMethod(REALobject object, const char *declaration) {
 }
 
 REALclassRef Host::ObjectType(const char *className) {
-  log_.push_back("pluginObjectType(" + Quote(className) + ")");
-  if (pointClassAvailable_ && className && std::strcmp(className, "REALbasic.Point") == 0) {
+  Note("pluginObjectType(" + Quote(className) + ")");
+  if (!className) return nullptr;
+  if (pointClassAvailable_ && std::strcmp(className, gPointClass.name) == 0) {
     return PointClassRef();
+  }
+  for (ClassTag &tag : gExceptionClasses) {
+    if (std::strcmp(className, tag.name) == 0) return reinterpret_cast<REALclassRef>(&tag);
   }
   return nullptr;
 }
 
 REALobject Host::CreateInstance(REALclassRef cls) {
-  std::string line = std::string("CreateInstance(") +
-                     (cls == PointClassRef() ? "REALbasic.Point" : cls ? "unknown" : "nil") + ")";
-  if (!createInstanceWorks_ || cls != PointClassRef()) {
-    log_.push_back(line + " -> nil");
+  const ClassTag *exception = ExceptionClass(cls);
+  const char *name = cls == PointClassRef() ? gPointClass.name
+                     : exception            ? exception->name
+                     : cls                  ? "unknown"
+                                            : "nil";
+  std::string line = std::string("CreateInstance(") + name + ")";
+  if (!createInstanceWorks_ || (cls != PointClassRef() && !exception)) {
+    Note(line + " -> nil");
     return nullptr;
   }
   auto o = std::make_unique<Object>();
-  o->className = "REALbasic.Point";
-  REALobject point = Track(std::move(o));
-  log_.push_back(line + " -> " + Name(point));
-  return point;
+  o->className = name;
+  REALobject object = Track(std::move(o));
+  Note(line + " -> " + Name(object));
+  return object;
+}
+
+void Host::RaiseException(REALobject exception) {
+  Note("RuntimeRaiseException(" + Name(exception) + ")");
+  Object *o = Find(exception);
+  if (!o) return;
+  // The host holds the exception until the calling code sees it.
+  ++o->references;
+  raised_.push_back(exception);
+}
+
+std::vector<std::string> Host::TakeRaised() {
+  std::vector<std::string> classes;
+  std::vector<REALobject> raised;
+  raised.swap(raised_);
+  for (REALobject exception : raised) {
+    if (Object *o = Find(exception)) classes.push_back(o->className);
+    Release(exception);
+  }
+  return classes;
 }
 
 void *Host::ConvertToPtr(REALobject block) {
-  log_.push_back(Name(block) + ".Operator_Convert()");
+  if (logging_) Note(Name(block) + ".Operator_Convert()");
   Object *o = Find(block);
-  return o ? o->bytes.data() : nullptr;
+  return o && o->bytes ? o->bytes->data() : nullptr;
 }
 
 void Host::ConstructPoint(REALobject point, RBInteger x, RBInteger y) {
-  log_.push_back(Name(point) + ".Constructor(" + std::to_string(x) + ", " + std::to_string(y) +
+  Note(Name(point) + ".Constructor(" + std::to_string(x) + ", " + std::to_string(y) +
                  ")");
   if (Object *o = Find(point)) o->point = PointValue{true, x, y};
 }
@@ -440,7 +586,7 @@ void Host::ConstructPoint(REALobject point, RBInteger x, RBInteger y) {
 REALobject Host::TrueWindowOf(REALobject window) {
   Object *o = Find(window);
   REALobject result = o ? (o->trueWindowSet ? o->trueWindow : window) : nullptr;
-  log_.push_back(Name(window) + ".TrueWindow() -> " + Name(result));
+  Note(Name(window) + ".TrueWindow() -> " + Name(result));
   // The caller receives a reference of its own.
   if (Object *r = Find(result)) ++r->references;
   return result;
@@ -448,10 +594,14 @@ REALobject Host::TrueWindowOf(REALobject window) {
 
 RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const char *property,
                                     RBInteger *value) {
-  log_.push_back(std::string(entry) + "(" + Name(object) + ", " + Quote(property) + ")");
+  if (logging_) Note(std::string(entry) + "(" + Name(object) + ", " + Quote(property) + ")");
   Object *o = Find(object);
-  if (!o || !property || std::strcmp(property, "Handle") != 0 || o->className != "Window" ||
-      !o->handleReadable) {
+  if (!o || !property) return 0;
+  if (o->className == "MemoryBlock" && std::strcmp(property, "Size") == 0) {
+    if (value) *value = o->sizeKnown ? static_cast<RBInteger>(o->bytes->size()) : -1;
+    return 1;
+  }
+  if (std::strcmp(property, "Handle") != 0 || o->className != "Window" || !o->handleReadable) {
     return 0;
   }
   if (value) *value = o->handle;
@@ -459,7 +609,7 @@ RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const 
 }
 
 void Host::UnlockObject(REALobject object) {
-  log_.push_back("REALUnlockObject(" + Name(object) + ")");
+  Note("REALUnlockObject(" + Name(object) + ")");
   Release(object);
 }
 
@@ -488,7 +638,7 @@ REALstring Host::BuildString(const char *bytes, int count, std::optional<uint32_
   stringIndex_[s.get()] = s.get();
   strings_.push_back(std::move(s));
   REALstring result = reinterpret_cast<REALstring>(strings_.back().get());
-  log_.push_back(line + " -> " + Name(result));
+  Note(line + " -> " + Name(result));
   return result;
 }
 
@@ -503,7 +653,7 @@ std::optional<uint32_t> Host::Encoding(REALstring text) const {
 }
 
 const void *Host::GetStringCFString(REALstring text, RBBoolean strip) {
-  log_.push_back("REALGetStringCFString(" + Name(text) + ", " + std::to_string(strip) + ")");
+  Note("REALGetStringCFString(" + Name(text) + ", " + std::to_string(strip) + ")");
   if (!cfStringMaker_) return nullptr;
   return cfStringMaker_(Bytes(text));
 }
@@ -537,6 +687,7 @@ void Host::Release(REALstring text) {
 }
 
 void Host::ReleaseTestObjects() {
+  TakeRaised();  // what was raised has reached the calling code
   for (const auto &o : objects_) {
     if (o->madeByTest) Release(reinterpret_cast<REALobject>(o.get()));
   }

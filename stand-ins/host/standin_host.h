@@ -5,9 +5,15 @@
 // its arguments), keeps a catalog of what was registered (full copies of the
 // records, so every member can be compared, the zero ones included), and
 // plays the host objects the plugins use: MemoryBlocks, REALbasic.Point,
-// windows, and strings with their bytes and encoding. Every object and string
-// carries a reference count, so a test can check that what a plugin created
-// or released is accounted for.
+// windows, strings with their bytes and encoding, and the exceptions a plugin
+// raises. Every object and string carries a reference count, so a test can
+// check that what a plugin created or released is accounted for.
+//
+// A MemoryBlock's bytes lie between inaccessible memory (1 MiB or more on
+// each side), so a plugin that reads or writes outside a block faults at that
+// instruction. One edge of the bytes touches the inaccessible memory (the
+// end, unless the test chooses the start); the other faces the rest of a page,
+// filled with kSlackByte, which GuardsIntact checks.
 //
 // Log lines look like:
 //   ask RegisterPluginVersion
@@ -20,6 +26,10 @@
 //   Point#2.Constructor(10, -3)
 //   REALBuildString("00 1A 2B 3C 4D 5E", 17) -> String#3
 //   REALUnlockObject(Window#4)
+//   REALGetPropValueInteger(MemoryBlock#1, "Size")
+//   pluginObjectType("OutOfBoundsException")
+//   CreateInstance(OutOfBoundsException) -> OutOfBoundsException#5
+//   RuntimeRaiseException(OutOfBoundsException#5)
 #pragma once
 
 #include <cstdint>
@@ -91,6 +101,12 @@ constexpr const char *kOperatorConvert = "Operator_Convert() As Ptr";
 constexpr const char *kPointConstructor = "Constructor(x as Integer, y as Integer)";
 constexpr const char *kTrueWindow = "TrueWindow() as Window";
 
+// What the bytes between a MemoryBlock's start or end and the page edge hold.
+constexpr uint8_t kSlackByte = 0x5A;  // 0 in the top bit, which BitSet(-8) would set
+
+// Which edge of a MemoryBlock's bytes touches inaccessible memory.
+enum class GuardedEdge { End, Start };
+
 class Host {
  public:
   // The one stand-in host of the process (a resolver is a plain C function).
@@ -110,7 +126,11 @@ class Host {
   std::vector<std::string> Asked() const;  // just the names asked of the resolver
   std::vector<std::string> Calls() const;  // everything but the "ask" lines
   void ClearLog() { log_.clear(); }
-  void Note(const std::string &line) { log_.push_back(line); }
+  void Note(const std::string &line) {
+    if (logging_) log_.push_back(line);
+  }
+  // Off: nothing is logged (for benchmarks, whose calls would fill the log).
+  void SetLogging(bool on) { logging_ = on; }
 
   // --- The catalog ---------------------------------------------------------
   const std::vector<ModuleRecord> &Modules() const { return modules_; }
@@ -131,8 +151,18 @@ class Host {
 
   // --- Objects -------------------------------------------------------------
   // New objects made by the test hold one reference, the test's.
-  REALobject NewMemoryBlock(std::vector<uint8_t> bytes);
-  std::vector<uint8_t> &Bytes(REALobject block);
+  // A block of known size: its "Size" property is the byte count.
+  REALobject NewMemoryBlock(const std::vector<uint8_t> &bytes,
+                            GuardedEdge edge = GuardedEdge::End);
+  // A block made from a bare Ptr to these bytes: its "Size" is -1.
+  REALobject NewPointerBlock(const std::vector<uint8_t> &bytes,
+                             GuardedEdge edge = GuardedEdge::End);
+  std::vector<uint8_t> Bytes(REALobject block) const;  // a copy
+  uint8_t *Data(REALobject block);                      // the bytes themselves
+  // Whether the slack bytes beside the block still hold kSlackByte.
+  bool GuardsIntact(REALobject block) const;
+  // Every block whose slack bytes changed ("MemoryBlock#2").
+  std::vector<std::string> DamagedBlocks() const;
   REALobject NewWindow(RBInteger handle);
   // What "TrueWindow() as Window" of `window` gives (itself, until set).
   void SetTrueWindow(REALobject window, REALobject trueWindow);
@@ -144,6 +174,12 @@ class Host {
   void SetPointClassAvailable(bool available) { pointClassAvailable_ = available; }
   // Whether CreateInstance makes objects.
   void SetCreateInstanceWorks(bool works) { createInstanceWorks_ = works; }
+
+  // --- Exceptions ----------------------------------------------------------
+  // "RuntimeRaiseException" keeps a reference to the exception until the
+  // calling Xojo code would see it; this hands over what was raised since the
+  // last time (class names, in order) and gives those references back.
+  std::vector<std::string> TakeRaised();
 
   struct PointValue {
     bool constructed = false;
@@ -194,6 +230,7 @@ class Host {
   RBBoolean GetPropValueInteger(const char *entry, REALobject object, const char *property,
                                 RBInteger *value);
   void UnlockObject(REALobject object);
+  void RaiseException(REALobject exception);
   void *ConvertToPtr(REALobject block);
   void ConstructPoint(REALobject point, RBInteger x, RBInteger y);
   REALobject TrueWindowOf(REALobject window);
@@ -207,6 +244,7 @@ class Host {
   std::vector<PropertyRecord> CopyProperties(const std::string &owner, const REALproperty *p,
                                              size_t n);
   REALobject Track(std::unique_ptr<Object> object);
+  REALobject NewBlock(const std::vector<uint8_t> &bytes, bool sizeKnown, GuardedEdge edge);
 
   std::set<std::string> known_;
   std::vector<std::string> log_;
@@ -220,10 +258,12 @@ class Host {
   std::unordered_map<const void *, Object *> objectIndex_;
   std::unordered_map<const void *, String *> stringIndex_;
   std::vector<std::string> overReleases_;
+  std::vector<REALobject> raised_;
   std::set<std::string> withheld_;
   bool pointClassAvailable_ = true;
   bool createInstanceWorks_ = true;
   int nextId_ = 1;
+  bool logging_ = true;
   std::function<const void *(const std::string &)> cfStringMaker_;
 };
 

@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         Call{kBrimtool3, {"BitTst", "00 08", "1", "4"}, "True\ndata = 00 08\n"},
         Call{kBrimtool3, {"BitClr", "FF-FF-FF", "0"}, "data = 7F FF FF\n"},
         Call{kBrimtool3, {"BitSet", "00000000", "2", "13"}, "data = 00 00 00 04\n"},
+        // A block made from a bare Ptr: its size is -1, so inside it the same.
+        Call{kBrimtool3, {"BitSet", "ptr:0000", "9"}, "data = 00 40\n"},
         // One block as source and destination.
         Call{kBrimtool3, {"CopyBitsTo", "A53C0F", "0", "0", "@1", "0", "3", "16"},
              "src = B6 DB 6F\n"},
@@ -259,6 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"InstanceMember", {kFixture, "InstanceOnly"}, 1,
                  "'InstanceOnly' is an instance member; this host calls module and shared members "
                  "only"},
+        BadInput{"RaisesOutOfBounds", {kBrimtool3, "BitSet", "0000", "-8"}, 5,
+                 "BitSet raised OutOfBoundsException"},
+        BadInput{"RunPastABlockRaises", {kBrimtool3, "CopyBitsTo", "FF", "0", "0", "0000", "0", "9", "8"},
+                 5, "CopyBitsTo raised OutOfBoundsException"},
+        // On a block of unknown size the plugin cannot check: the stray write
+        // lands beside the block, or in the inaccessible pages after it.
+        BadInput{"WriteBeforeABlockOfUnknownSize", {kBrimtool3, "BitSet", "ptr:0000", "-8"}, 4,
+                 "VornhaldBitwiseModule.BitSet(extends data as MemoryBlock,bit as Integer) "
+                 "crashed (wrote outside MemoryBlock#1)"},
+        BadInput{"WritePastABlockOfUnknownSize", {kBrimtool3, "BitSet", "ptr:0000", "1000000"}, 4,
+                 "VornhaldBitwiseModule.BitSet(extends data as MemoryBlock,bit as Integer) "
+                 "crashed (segmentation fault); an argument outside what it accepts, such as an "
+                 "index past the end of a MemoryBlock?"},
         BadInput{"NoSuchFile", {"/nonexistent/VHBrimtool3.so"}, 3,
                  "cannot load /nonexistent/VHBrimtool3.so: no such file"},
         BadInput{"NotALibrary", {XOJO_HOST_SOURCE, "HiWord", "1"}, 3,
@@ -296,6 +311,8 @@ TEST(XojoHostTrace, ShowsTheHostCallsOfACall) {
             "host: ask REALLoadObjectMethod\n"
             "host: REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")\n"
             "host: MemoryBlock#1.Operator_Convert()\n"
+            "host: ask REALGetPropValueInteger\n"
+            "host: REALGetPropValueInteger(MemoryBlock#1, \"Size\")\n"
             "True\n"
             "data = 80\n");
 }

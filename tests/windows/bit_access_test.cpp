@@ -92,7 +92,7 @@ TEST_F(BitAccess, NegativeIndicesKeepTheirArithmetic) {
   EXPECT_EQ(host().Bytes(block), (Bytes{0, 0x80, 0, 0}));
   EXPECT_EQ(tstAt(block, 2, -8), 1);
   setAt(block, 2, -3);
-  host().Bytes(block)[1] = 0xFF;
+  host().Data(block)[1] = 0xFF;
   clrAt(block, 2, -3);
   EXPECT_EQ(host().Bytes(block), (Bytes{0, 0xFF, 0, 0}));
   EXPECT_EQ(tstAt(block, 2, -3), 0);
@@ -111,7 +111,10 @@ TEST_F(BitAccess, ConversionMethodIsLoadedOnceFromTheFirstBlock) {
                               "ask REALLoadObjectMethod",
                               "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
                               "MemoryBlock#1.Operator_Convert()",
+                              "ask REALGetPropValueInteger",
+                              "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
                               "MemoryBlock#2.Operator_Convert()",
+                              "REALGetPropValueInteger(MemoryBlock#2, \"Size\")",
                           }));
 }
 
@@ -123,10 +126,11 @@ TEST_F(BitAccess, EveryStartEmptiesTheConversionCache) {
   host().ClearLog();
   clr(block, 0);
   EXPECT_EQ(host().Bytes(block), Bytes{0x00});
-  // The host entry itself stays cached; only the object's method is asked again.
+  // The host entries themselves stay cached; only the object's method is asked again.
   EXPECT_EQ(host().Log(), (Strings{
                               "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
                               "MemoryBlock#1.Operator_Convert()",
+                              "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
                           }));
 }
 

@@ -1,0 +1,419 @@
+// Every bit method at and past the edges of a MemoryBlock. On a block of
+// known size, a call that addresses a byte outside the block reads and
+// writes nothing and raises OutOfBoundsException (BitTst and CompareBits
+// return False); every call inside a block, of known size or made from a
+// bare Ptr (size -1), gives what the forward one-bit walk gives. The
+// stand-in's blocks lie against inaccessible pages (each case runs with the
+// pages at the end and at the start of the bytes) with guarded slack on the
+// other side, so a stray access faults or shows.
+#include <cstdint>
+#include <functional>
+
+#include "bit_numbering.h"
+#include "bit_runs.h"
+#include "plugin_fixture.h"
+
+namespace vhtest {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
+using standin::GuardedEdge;
+
+typedef void (*BitFn)(REALobject, RBInteger);
+typedef RBBoolean (*TstFn)(REALobject, RBInteger);
+typedef void (*BitAtFn)(REALobject, RBInteger, RBInteger);
+typedef RBBoolean (*TstAtFn)(REALobject, RBInteger, RBInteger);
+typedef void (*CopyFn)(REALobject, RBInteger, RBInteger, REALobject, RBInteger, RBInteger,
+                       RBInteger);
+typedef RBBoolean (*CompareFn)(REALobject, RBInteger, RBInteger, REALobject, RBInteger, RBInteger,
+                               RBInteger);
+
+constexpr RBInteger kMax = INTPTR_MAX;
+constexpr RBInteger kMin = INTPTR_MIN;
+
+const Strings kRaised = {"OutOfBoundsException"};
+
+// The reference: a block's bytes with room around them, changed by the walk
+// exactly as the bits are numbered (byteOffset counted from the block's first
+// byte). Only runs inside the block come here.
+struct Reference {
+  static constexpr RBInteger kRoom = 16;
+  explicit Reference(const Bytes &bytes) : all(bytes.size() + 2 * kRoom, 0) {
+    std::copy(bytes.begin(), bytes.end(), all.begin() + kRoom);
+  }
+  // As an address (a count of 0 may come with any offset, and reads nothing).
+  uint8_t *At(RBInteger byteOffset) { return bits::Offset(all.data() + kRoom, byteOffset); }
+  Bytes Block(size_t size) const {
+    return Bytes(all.begin() + kRoom, all.begin() + kRoom + static_cast<RBInteger>(size));
+  }
+  Bytes all;
+};
+
+class BlockEdges : public Brimtool3 {
+ protected:
+  void SetUp() override {
+    Brimtool3::SetUp();
+    Start();
+    set = Method<BitFn>(kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
+    tst = Method<TstFn>(kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
+    clr = Method<BitFn>(kBitwise, "BitClr(extends data as MemoryBlock,bit as Integer)");
+    setAt = Method<BitAtFn>(
+        kBitwise, "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+    tstAt = Method<TstAtFn>(
+        kBitwise,
+        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+    clrAt = Method<BitAtFn>(
+        kBitwise, "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+    copy = Method<CopyFn>(
+        kBitwise,
+        "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as "
+        "Integer, dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as "
+        "Integer,bitCount as Integer)");
+    compare = Method<CompareFn>(
+        kBitwise,
+        "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as "
+        "Integer, blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount "
+        "as Integer) as Boolean");
+    host().ClearLog();
+  }
+
+  REALobject NewBlock(bool sizeKnown, const Bytes &bytes, GuardedEdge edge) {
+    return sizeKnown ? host().NewMemoryBlock(bytes, edge) : host().NewPointerBlock(bytes, edge);
+  }
+
+  // After a call: what the call raised, and that every block kept its slack.
+  Strings Raised() {
+    EXPECT_EQ(host().DamagedBlocks(), Strings());
+    return host().TakeRaised();
+  }
+
+  BitFn set = nullptr, clr = nullptr;
+  TstFn tst = nullptr;
+  BitAtFn setAt = nullptr, clrAt = nullptr;
+  TstAtFn tstAt = nullptr;
+  CopyFn copy = nullptr;
+  CompareFn compare = nullptr;
+};
+
+const GuardedEdge kEdges[] = {GuardedEdge::End, GuardedEdge::Start};
+const char *EdgeName(GuardedEdge e) { return e == GuardedEdge::End ? "pages after" : "pages before"; }
+
+// One bit of a 2-byte block, from byte offset `byteOffset`.
+struct BitCase {
+  const char *what;
+  RBInteger byteOffset, bit;
+  bool inside;  // its byte is byte 0 or 1 of the block
+};
+
+const BitCase kBitCases[] = {
+    {"first bit", 0, 0, true},
+    {"last bit", 0, 15, true},
+    {"bit 16: the byte after the block", 0, 16, false},
+    {"-8: the byte before the block", 0, -8, false},
+    {"-1: the byte before, with an empty mask", 0, -1, false},
+    {"far past the end", 0, 1000000, false},
+    {"the largest bit", 0, kMax, false},
+    {"the smallest bit", 0, kMin, false},
+    {"offset 1, bit 7: the last bit", 1, 7, true},
+    {"offset 1, bit 8: past the end", 1, 8, false},
+    {"offset 2, bit -8: byte 1", 2, -8, true},
+    {"offset 2, bit -1: byte 1, an empty mask", 2, -1, true},
+    {"offset 2, bit 0: past the end", 2, 0, false},
+    {"offset -1, bit 8: byte 0", -1, 8, true},
+    {"offset -1, bit 7: before the block", -1, 7, false},
+    {"offset -1, bit 15: byte 0", -1, 15, true},
+    {"largest offset", kMax, 0, false},
+    {"smallest offset", kMin, 0, false},
+    {"largest offset and bit: no wrap back into the block", kMax, kMax, false},
+    {"smallest offset and bit", kMin, kMin, false},
+    {"offset -(largest bit / 8) - 1, largest bit: byte -1", -(kMax >> 3) - 1, kMax, false},
+};
+
+TEST_F(BlockEdges, SingleBits) {
+  const Bytes bytes = {0x5A, 0xC3};
+  const uint8_t ones = 0xFF, zeros = 0x00;
+  for (const BitCase &c : kBitCases) {
+    for (bool sizeKnown : {true, false}) {
+      if (!sizeKnown && !c.inside) continue;  // would write outside: the pages' part, below
+      for (GuardedEdge edge : kEdges) {
+        SCOPED_TRACE(std::string(c.what) + (sizeKnown ? ", known size, " : ", size -1, ") +
+                     EdgeName(edge));
+        const Strings expectRaised = c.inside ? Strings() : kRaised;
+        const bool plain = c.byteOffset == 0;
+        // Set and clear, in both forms; the reference copies one bit of ones or zeros.
+        struct Write {
+          const char *name;
+          BitFn plainForm;
+          BitAtFn offsetForm;
+          const uint8_t *from;
+        } writes[] = {{"BitSet", set, setAt, &ones}, {"BitClr", clr, clrAt, &zeros}};
+        for (const Write &w : writes) {
+          for (bool offsetForm : {false, true}) {
+            if (!offsetForm && !plain) continue;
+            SCOPED_TRACE(std::string(w.name) + (offsetForm ? " with offset" : ""));
+            REALobject block = NewBlock(sizeKnown, bytes, edge);
+            Reference ref(bytes);
+            if (c.inside) {
+              bits::CopyRunWalk(const_cast<uint8_t *>(w.from), 0, ref.At(c.byteOffset), c.bit, 1);
+            }
+            if (offsetForm) {
+              w.offsetForm(block, c.byteOffset, c.bit);
+            } else {
+              w.plainForm(block, c.bit);
+            }
+            EXPECT_EQ(host().Bytes(block), ref.Block(bytes.size()));
+            EXPECT_EQ(Raised(), expectRaised);
+          }
+        }
+        for (bool offsetForm : {false, true}) {
+          if (!offsetForm && !plain) continue;
+          SCOPED_TRACE(offsetForm ? "BitTst with offset" : "BitTst");
+          REALobject block = NewBlock(sizeKnown, bytes, edge);
+          Reference ref(bytes);
+          bool expected = c.inside && !bits::CompareRunsWalk(const_cast<uint8_t *>(&zeros), 0,
+                                                             ref.At(c.byteOffset), c.bit, 1);
+          RBBoolean got = offsetForm ? tstAt(block, c.byteOffset, c.bit) : tst(block, c.bit);
+          EXPECT_EQ(got, expected ? 1 : 0);
+          EXPECT_EQ(host().Bytes(block), bytes);
+          EXPECT_EQ(Raised(), expectRaised);
+        }
+      }
+    }
+  }
+}
+
+// Runs between two 4-byte blocks.
+struct RunCase {
+  const char *what;
+  RBInteger srcByte, srcBit, dstByte, dstBit, count;
+  bool srcInside, dstInside;  // every byte of that run is in its block
+};
+
+const RunCase kRunCases[] = {
+    {"whole blocks", 0, 0, 0, 0, 32, true, true},
+    {"last bit to last bit", 0, 31, 3, 7, 1, true, true},
+    {"shifted, ending on the last bit", 0, 3, 0, 5, 27, true, true},
+    {"bit offsets of 8 and more", 0, 9, 1, 12, 11, true, true},
+    {"one bit too many", 0, 0, 0, 0, 33, false, false},
+    {"source one bit past the end", 0, 1, 0, 0, 32, false, true},
+    {"destination one bit past the end", 0, 0, 0, 1, 32, true, false},
+    {"source from the byte before", -1, 7, 0, 0, 2, false, true},
+    {"destination from the byte before", 0, 0, 0, -8, 9, true, false},
+    {"negative bit offsets that stay in the block", 1, -3, 2, -16, 8, true, true},
+    {"negative bit offset reaching the byte before", 0, -3, 0, 0, 8, false, true},
+    {"destination far past the end", 0, 0, 0, 1000000, 8, true, false},
+    {"source far past the end", 0, 1000000, 0, 0, 8, false, true},
+    {"the largest count", 0, 0, 0, 0, kMax, false, false},
+    {"the largest bit offset", 0, kMax, 0, 0, 1, false, true},
+    {"the largest byte offset", 0, 0, kMax, 0, 8, true, false},
+    {"the smallest byte offset", kMin, 0, 0, 0, 8, false, true},
+    {"the smallest bit offset", 0, 0, 0, kMin, 8, true, false},
+    {"largest offsets: no wrap back into the block", kMax, kMax, 0, 0, 8, false, true},
+    {"count 0 addresses nothing", kMin, kMin, kMax, kMax, 0, true, true},
+    {"a negative count addresses nothing", 100, 0, -100, 0, -7, true, true},
+};
+
+TEST_F(BlockEdges, CopyAndCompareRuns) {
+  const Bytes srcBytes = {0xA5, 0x3C, 0x0F, 0xE1};
+  const Bytes dstBytes = {0x5A, 0x00, 0xFF, 0x96};
+  for (const RunCase &c : kRunCases) {
+    for (bool srcKnown : {true, false}) {
+      for (bool dstKnown : {true, false}) {
+        // A run outside a block of unknown size would really go outside.
+        if ((!srcKnown && !c.srcInside) || (!dstKnown && !c.dstInside)) continue;
+        const bool raises = !c.srcInside || !c.dstInside;
+        for (GuardedEdge edge : kEdges) {
+          SCOPED_TRACE(std::string(c.what) + (srcKnown ? ", source of known size" : ", source size -1") +
+                       (dstKnown ? ", destination of known size, " : ", destination size -1, ") +
+                       EdgeName(edge));
+          Reference srcRef(srcBytes), dstRef(dstBytes);
+          if (!raises) {
+            bits::CopyRunWalk(srcRef.At(c.srcByte), c.srcBit, dstRef.At(c.dstByte), c.dstBit,
+                              c.count);
+          }
+          REALobject src = NewBlock(srcKnown, srcBytes, edge);
+          REALobject dst = NewBlock(dstKnown, dstBytes, edge);
+          copy(src, c.srcByte, c.srcBit, dst, c.dstByte, c.dstBit, c.count);
+          EXPECT_EQ(host().Bytes(dst), dstRef.Block(dstBytes.size()));
+          EXPECT_EQ(host().Bytes(src), srcBytes);
+          EXPECT_EQ(Raised(), raises ? kRaised : Strings());
+
+          // The same runs compared, on the blocks as they were and after the copy.
+          for (bool copied : {false, true}) {
+            REALobject a = NewBlock(srcKnown, srcBytes, edge);
+            REALobject b = NewBlock(dstKnown, copied ? dstRef.Block(dstBytes.size()) : dstBytes, edge);
+            Reference aRef(srcBytes), bRef(host().Bytes(b));
+            bool expected = !raises && bits::CompareRunsWalk(aRef.At(c.srcByte), c.srcBit,
+                                                             bRef.At(c.dstByte), c.dstBit, c.count);
+            EXPECT_EQ(compare(a, c.srcByte, c.srcBit, b, c.dstByte, c.dstBit, c.count),
+                      expected ? 1 : 0);
+            EXPECT_EQ(host().Bytes(a), srcBytes);
+            EXPECT_EQ(Raised(), raises ? kRaised : Strings());
+          }
+        }
+      }
+    }
+  }
+}
+
+// Runs within one 4-byte block: the destination may start inside the source.
+TEST_F(BlockEdges, RunsWithinOneBlock) {
+  const Bytes bytes = {0xA5, 0x3C, 0x0F, 0xE1};
+  struct Case {
+    const char *what;
+    RBInteger srcByte, srcBit, dstByte, dstBit, count;
+    bool inside;
+  } cases[] = {
+      {"repeat up to the last bit", 0, 0, 0, 3, 29, true},
+      {"repeat one bit past the end", 0, 0, 0, 3, 30, false},
+      {"backwards from the last bit", 0, 5, 0, 0, 27, true},
+      {"source before the block", -1, 0, 0, 0, 16, false},
+  };
+  for (const Case &c : cases) {
+    for (GuardedEdge edge : kEdges) {
+      SCOPED_TRACE(std::string(c.what) + ", " + EdgeName(edge));
+      Reference ref(bytes);
+      if (c.inside) bits::CopyRunWalk(ref.At(c.srcByte), c.srcBit, ref.At(c.dstByte), c.dstBit, c.count);
+      REALobject block = host().NewMemoryBlock(bytes, edge);
+      copy(block, c.srcByte, c.srcBit, block, c.dstByte, c.dstBit, c.count);
+      EXPECT_EQ(host().Bytes(block), ref.Block(bytes.size()));
+      EXPECT_EQ(Raised(), c.inside ? Strings() : kRaised);
+      bool expected = c.inside && bits::CompareRunsWalk(ref.At(c.srcByte), c.srcBit,
+                                                        ref.At(c.dstByte), c.dstBit, c.count);
+      EXPECT_EQ(compare(block, c.srcByte, c.srcBit, block, c.dstByte, c.dstBit, c.count),
+                expected ? 1 : 0);
+      EXPECT_EQ(Raised(), c.inside ? Strings() : kRaised);
+    }
+  }
+}
+
+// Offsets whose sizes would overflow if added up bit by bit, but whose bits
+// lie in the block, act exactly as the small offsets that name the same bits.
+TEST_F(BlockEdges, HugeOffsetsThatNameBitsInsideTheBlock) {
+  const RBInteger top = kMax >> 3;  // the largest bit offset is bit 7 of byte `top`
+  struct Case {
+    const char *what;
+    RBInteger byteOffset, bitOffset;  // huge
+    RBInteger sameByte, sameBit;      // the same bit, small
+  } cases[] = {
+      {"largest bit offset from byte -top", -top, kMax, 0, 7},
+      {"largest bit offset from byte 1 - top", 1 - top, kMax, 1, 7},
+      {"largest bit offset less 10 from byte 2 - top", 2 - top, kMax - 10, 0, 13},
+  };
+  const Bytes bytes(4, 0x00);
+  for (const Case &c : cases) {
+    for (bool sizeKnown : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (sizeKnown ? ", known size" : ", size -1"));
+      for (RBInteger count : {RBInteger(1), RBInteger(9), RBInteger(17)}) {
+        SCOPED_TRACE(count);
+        if (c.sameByte * 8 + c.sameBit + count > 32) continue;
+        REALobject huge = NewBlock(sizeKnown, bytes, GuardedEdge::End);
+        REALobject small = NewBlock(sizeKnown, bytes, GuardedEdge::End);
+        REALobject source = host().NewMemoryBlock({0xB7, 0x6D, 0xDB, 0x6E});
+        copy(source, 0, 3, huge, c.byteOffset, c.bitOffset, count);
+        copy(source, 0, 3, small, c.sameByte, c.sameBit, count);
+        EXPECT_EQ(host().Bytes(huge), host().Bytes(small));
+        EXPECT_NE(host().Bytes(huge), bytes);
+        EXPECT_EQ(compare(huge, c.byteOffset, c.bitOffset, source, 0, 3, count), 1);
+        EXPECT_EQ(compare(source, 0, 3, huge, c.byteOffset, c.bitOffset, count), 1);
+        // As the source of a copy.
+        REALobject fromHuge = host().NewMemoryBlock(Bytes(4, 0));
+        REALobject fromSmall = host().NewMemoryBlock(Bytes(4, 0));
+        copy(huge, c.byteOffset, c.bitOffset, fromHuge, 0, 1, count);
+        copy(small, c.sameByte, c.sameBit, fromSmall, 0, 1, count);
+        EXPECT_EQ(host().Bytes(fromHuge), host().Bytes(fromSmall));
+        EXPECT_EQ(Raised(), Strings());
+      }
+      REALobject block = NewBlock(sizeKnown, bytes, GuardedEdge::End);
+      setAt(block, c.byteOffset, c.bitOffset);
+      EXPECT_EQ(tstAt(block, c.sameByte, c.sameBit), 1);
+      clrAt(block, c.sameByte, c.sameBit);
+      EXPECT_EQ(tstAt(block, c.byteOffset, c.bitOffset), 0);
+      EXPECT_EQ(Raised(), Strings());
+    }
+  }
+}
+
+TEST_F(BlockEdges, ARefusedCallAsksForTheSizeThenRaisesAndReleasesItsReference) {
+  REALobject a = host().NewMemoryBlock({0x00, 0x00});
+  REALobject b = host().NewMemoryBlock({0xFF});
+  set(a, -8);
+  EXPECT_EQ(compare(a, 0, 0, b, 0, 1, 8), 0);
+  EXPECT_EQ(host().Calls(),
+            (Strings{
+                "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
+                "MemoryBlock#1.Operator_Convert()",
+                "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                "pluginObjectType(\"OutOfBoundsException\")",
+                "CreateInstance(OutOfBoundsException) -> OutOfBoundsException#3",
+                "RuntimeRaiseException(OutOfBoundsException#3)",
+                "REALUnlockObject(OutOfBoundsException#3)",
+                "MemoryBlock#1.Operator_Convert()",
+                "MemoryBlock#2.Operator_Convert()",
+                "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                "REALGetPropValueInteger(MemoryBlock#2, \"Size\")",
+                "pluginObjectType(\"OutOfBoundsException\")",
+                "CreateInstance(OutOfBoundsException) -> OutOfBoundsException#4",
+                "RuntimeRaiseException(OutOfBoundsException#4)",
+                "REALUnlockObject(OutOfBoundsException#4)",
+            }));
+  EXPECT_EQ(host().TakeRaised(), (Strings{"OutOfBoundsException", "OutOfBoundsException"}));
+  EXPECT_EQ(host().Bytes(a), (Bytes{0x00, 0x00}));
+}
+
+TEST_F(BlockEdges, AnInsideCallAsksEachBlockForItsSizeOnceAfterItsAddress) {
+  REALobject a = host().NewMemoryBlock({0x00, 0x00});
+  REALobject b = host().NewPointerBlock({0xFF});
+  copy(b, 0, 0, a, 0, 4, 8);
+  EXPECT_EQ(host().Bytes(a), (Bytes{0x0F, 0xF0}));
+  EXPECT_EQ(host().Calls(), (Strings{
+                                "REALLoadObjectMethod(MemoryBlock#2, \"Operator_Convert() As Ptr\")",
+                                "MemoryBlock#2.Operator_Convert()",
+                                "MemoryBlock#1.Operator_Convert()",
+                                "REALGetPropValueInteger(MemoryBlock#2, \"Size\")",
+                                "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                            }));
+}
+
+// What a host without some of the entries gets.
+struct MissingEntries {
+  const char *what;
+  Strings forget;
+  bool checks;     // the size is read, so a call outside touches nothing
+  Strings raised;  // what a call outside raises
+};
+
+class HostWithout : public BlockEdges, public ::testing::WithParamInterface<MissingEntries> {};
+
+TEST_P(HostWithout, Entries) {
+  const MissingEntries &c = GetParam();
+  for (const std::string &name : c.forget) host().Forget(name);
+  REALobject block = host().NewMemoryBlock({0x00, 0x00});
+  set(block, 9);
+  EXPECT_EQ(tst(block, 9), 1);
+  EXPECT_EQ(host().Bytes(block), (Bytes{0x00, 0x40}));
+  if (!c.checks) return;  // calls outside would really go outside
+  set(block, 16);
+  clrAt(block, 1, 8);
+  EXPECT_EQ(tstAt(block, -1, 7), 0);
+  copy(block, 0, 0, block, 0, 1, 16);
+  EXPECT_EQ(host().Bytes(block), (Bytes{0x00, 0x40}));
+  Strings raised;
+  for (int i = 0; i < 4; ++i) raised.insert(raised.end(), c.raised.begin(), c.raised.end());
+  EXPECT_EQ(Raised(), raised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlockEdges, HostWithout,
+    ::testing::Values(
+        MissingEntries{"OlderPropertyEntryAlone", {"REALGetPropValueInteger"}, true, kRaised},
+        MissingEntries{"AnyPropertyEntry", {"REALGetPropValueInteger", "REALGetPropValueInt"},
+                       false, {}},
+        MissingEntries{"RuntimeRaiseException", {"RuntimeRaiseException"}, true, {}},
+        MissingEntries{"PluginObjectType", {"pluginObjectType"}, true, {}},
+        MissingEntries{"CreateInstance", {"CreateInstance"}, true, {}}),
+    [](const ::testing::TestParamInfo<MissingEntries> &p) { return std::string(p.param.what); });
+
+}  // namespace
+}  // namespace vhtest
