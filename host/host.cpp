@@ -3,7 +3,7 @@
 namespace host {
 namespace {
 
-REALResolver gResolver = nullptr;
+std::atomic<REALResolver> gResolver{nullptr};
 
 CachedEntry gRegisterModule = {"PluginRegisterModule", nullptr};
 CachedEntry gRegisterClass = {"PluginRegisterClass", nullptr};
@@ -17,11 +17,14 @@ CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
 
 }  // namespace
 
-REALResolver StoredResolver() { return gResolver; }
+REALResolver StoredResolver() { return gResolver.load(std::memory_order_acquire); }
 
-void StoreResolver(REALResolver resolver) { gResolver = resolver; }
+void StoreResolver(REALResolver resolver) { gResolver.store(resolver, std::memory_order_release); }
 
-void *HCallResolver(const char *name) { return gResolver ? gResolver(name) : nullptr; }
+void *HCallResolver(const char *name) {
+  const REALResolver resolver = StoredResolver();
+  return resolver ? resolver(name) : nullptr;
+}
 
 void AnnounceVersion() {
   auto announce = reinterpret_cast<RegisterPluginVersionFn>(HCallResolver("RegisterPluginVersion"));
@@ -29,8 +32,12 @@ void AnnounceVersion() {
 }
 
 void *Lookup(CachedEntry &entry) {
-  if (!entry.address) entry.address = HCallResolver(entry.name);
-  return entry.address;
+  void *address = entry.address.load(std::memory_order_acquire);
+  if (!address) {
+    address = HCallResolver(entry.name);
+    if (address) entry.address.store(address, std::memory_order_release);
+  }
+  return address;
 }
 
 bool RegisterModule(REALmoduleDefinition *module) {

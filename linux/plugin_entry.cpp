@@ -1,5 +1,7 @@
 // VHBrimtoolLinux: the records of VornhaldEthernetUtilities and
 // VornhaldGUIDUtilities, the kept string-builder entry, and PluginEntry.
+#include <atomic>
+
 #include "host.h"
 #include "linux_plugin.h"
 #include "records.h"
@@ -9,8 +11,8 @@ namespace {
 using host::Proc;
 
 // "REALBuildString" as the resolver gave it at the last start; read by every
-// method that returns a string.
-REALBuildStringFn gBuildString = nullptr;
+// method that returns a string, on whichever thread calls it.
+std::atomic<REALBuildStringFn> gBuildString{nullptr};
 
 REALmethodDefinition gEthernetMethods[] = {
     {Proc(&GetEthernetAddress), nullptr, "GetEthernetAddress(iID as Integer) as String",
@@ -33,7 +35,8 @@ REALmoduleDefinition gGUIDModule = host::ModuleRecord("VornhaldGUIDUtilities", g
 namespace linux_plugin {
 
 REALstring BuildString(const char *bytes, int count) {
-  return gBuildString ? gBuildString(bytes, count) : nullptr;
+  const REALBuildStringFn build = gBuildString.load(std::memory_order_acquire);
+  return build ? build(bytes, count) : nullptr;
 }
 
 }  // namespace linux_plugin
@@ -41,7 +44,8 @@ REALstring BuildString(const char *bytes, int count) {
 void PluginEntry() {
   // Asked on every start, before anything is registered, so no method can run
   // without the entry of the host that started us.
-  gBuildString = reinterpret_cast<REALBuildStringFn>(host::HCallResolver("REALBuildString"));
+  gBuildString.store(reinterpret_cast<REALBuildStringFn>(host::HCallResolver("REALBuildString")),
+                     std::memory_order_release);
   host::RegisterModule(&gEthernetModule);
   host::RegisterModule(&gGUIDModule);
 }

@@ -1,5 +1,6 @@
 #include "dock_tile.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "appkit_seam.h"
@@ -13,19 +14,22 @@ constexpr const char *kTrueWindowDeclaration = "TrueWindow() as Window";
 typedef REALobject (*TrueWindowFn)(REALobject owner);
 
 // The owner's "TrueWindow() as Window", loaded from the first owner that
-// needs it and kept for the life of the process.
-TrueWindowFn trueWindow_fp = nullptr;
+// needs it and kept for the life of the process. Any thread may load it; the
+// host gives each the same address.
+std::atomic<TrueWindowFn> trueWindow_fp{nullptr};
 
 // The true window of a non-nil owner, holding one reference the caller gives
 // back with ReleaseTrueWindow; nil when the method cannot be had.
 REALobject TrueWindow(REALobject owner) {
-  if (!trueWindow_fp) {
+  TrueWindowFn trueWindow = trueWindow_fp.load(std::memory_order_acquire);
+  if (!trueWindow) {
     if (REALLoadObjectMethodFn load = StoredLoadObjectMethod()) {
-      trueWindow_fp = reinterpret_cast<TrueWindowFn>(load(owner, kTrueWindowDeclaration));
+      trueWindow = reinterpret_cast<TrueWindowFn>(load(owner, kTrueWindowDeclaration));
+      trueWindow_fp.store(trueWindow, std::memory_order_release);
     }
   }
-  if (!trueWindow_fp) return nullptr;
-  return trueWindow_fp(owner);
+  if (!trueWindow) return nullptr;
+  return trueWindow(owner);
 }
 
 void ReleaseTrueWindow(REALobject window) {

@@ -1,5 +1,7 @@
 // VHBrimtool5: the record of OSXDockTile, and PluginEntry, which keeps two
 // host entries for the class and registers it.
+#include <atomic>
+
 #include "dock_tile.h"
 #include "host.h"
 #include "records.h"
@@ -9,8 +11,9 @@ namespace {
 
 using host::Proc;
 
-REALUnlockObjectFn gUnlockObject = nullptr;
-REALLoadObjectMethodFn gLoadObjectMethod = nullptr;
+// Written at each start, read by the Dock tile's methods on any thread.
+std::atomic<REALUnlockObjectFn> gUnlockObject{nullptr};
+std::atomic<REALLoadObjectMethodFn> gLoadObjectMethod{nullptr};
 
 REALproperty OSXDockTileSharedProperties[] = {
     {nullptr, "Label", "String", 0, Proc(&OSXDockTile_GetLabel), Proc(&OSXDockTile_SetLabel), 0,
@@ -32,13 +35,18 @@ REALclassDefinition OSXDockTileClass = host::SharedClassRecord(
 
 }  // namespace
 
-REALUnlockObjectFn StoredUnlockObject() { return gUnlockObject; }
-REALLoadObjectMethodFn StoredLoadObjectMethod() { return gLoadObjectMethod; }
+REALUnlockObjectFn StoredUnlockObject() { return gUnlockObject.load(std::memory_order_acquire); }
+REALLoadObjectMethodFn StoredLoadObjectMethod() {
+  return gLoadObjectMethod.load(std::memory_order_acquire);
+}
 
 void PluginEntry() {
   // Fetched again at every start, whatever the answer; never cached.
-  gUnlockObject = reinterpret_cast<REALUnlockObjectFn>(host::HCallResolver("REALUnlockObject"));
-  gLoadObjectMethod =
-      reinterpret_cast<REALLoadObjectMethodFn>(host::HCallResolver("REALLoadObjectMethod"));
+  gUnlockObject.store(
+      reinterpret_cast<REALUnlockObjectFn>(host::HCallResolver("REALUnlockObject")),
+      std::memory_order_release);
+  gLoadObjectMethod.store(
+      reinterpret_cast<REALLoadObjectMethodFn>(host::HCallResolver("REALLoadObjectMethod")),
+      std::memory_order_release);
   host::RegisterClass(&OSXDockTileClass);
 }

@@ -2,6 +2,7 @@
 // caret, double-click and drag settings, asked of user32 on every call.
 #include "desktop_input.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -12,8 +13,10 @@ namespace {
 
 typedef void (*PointConstructorFn)(REALobject point, RBInteger x, RBInteger y);
 
-REALclassRef gPointClass = nullptr;
-PointConstructorFn gPointConstructor = nullptr;
+// Shared by every thread that calls GetMouse; a thread that finds one empty
+// asks the host, which gives every thread the same answer.
+std::atomic<REALclassRef> gPointClass{nullptr};
+std::atomic<PointConstructorFn> gPointConstructor{nullptr};
 
 constexpr UINT kNoBlink = 0xFFFFFFFFu;
 constexpr int kVirtualKeyLeft = 0x01;
@@ -48,8 +51,8 @@ RBInteger LargerSide(int heightIndex, int widthIndex) {
 }  // namespace
 
 void ClearPointCache() {
-  gPointClass = nullptr;
-  gPointConstructor = nullptr;
+  gPointClass.store(nullptr, std::memory_order_release);
+  gPointConstructor.store(nullptr, std::memory_order_release);
 }
 
 void VornhaldEvents_SetMouse(double x, double y) {
@@ -57,15 +60,21 @@ void VornhaldEvents_SetMouse(double x, double y) {
 }
 
 REALobject VornhaldEvents_GetMouse() {
-  if (!gPointClass) gPointClass = host::ObjectType("REALbasic.Point");
-  if (!gPointClass) return nullptr;
-  REALobject point = host::CreateInstance(gPointClass);
-  if (!point) return nullptr;
-  if (!gPointConstructor) {
-    gPointConstructor = reinterpret_cast<PointConstructorFn>(
-        host::LoadObjectMethod(point, "Constructor(x as Integer, y as Integer)"));
+  REALclassRef pointClass = gPointClass.load(std::memory_order_acquire);
+  if (!pointClass) {
+    pointClass = host::ObjectType("REALbasic.Point");
+    gPointClass.store(pointClass, std::memory_order_release);
   }
-  if (!gPointConstructor) {
+  if (!pointClass) return nullptr;
+  REALobject point = host::CreateInstance(pointClass);
+  if (!point) return nullptr;
+  PointConstructorFn constructor = gPointConstructor.load(std::memory_order_acquire);
+  if (!constructor) {
+    constructor = reinterpret_cast<PointConstructorFn>(
+        host::LoadObjectMethod(point, "Constructor(x as Integer, y as Integer)"));
+    gPointConstructor.store(constructor, std::memory_order_release);
+  }
+  if (!constructor) {
     // An object that cannot be constructed is given back, not returned half-made.
     host::UnlockObject(point);
     return nullptr;
@@ -73,7 +82,7 @@ REALobject VornhaldEvents_GetMouse() {
   POINT position = {0, 0};
   GetCursorPos(&position);
   ScreenToClient(GetForegroundWindow(), &position);
-  gPointConstructor(point, position.x, position.y);
+  constructor(point, position.x, position.y);
   return point;
 }
 
