@@ -9,6 +9,11 @@
 // carries a reference count, so a test can check that what a plugin created
 // or released is accounted for.
 //
+// A plugin may call the entries, the resolver and the objects' host methods
+// from any number of threads at once; they take one lock. The test's own
+// calls (making objects, reading the log) take none: a test makes its
+// objects before its threads start and reads the results after they end.
+//
 // Log lines look like:
 //   ask RegisterPluginVersion
 //   RegisterPluginVersion(13)
