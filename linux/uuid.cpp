@@ -148,6 +148,8 @@ void GenerateTime(unsigned char *out) {
     // parent's node, clock sequence and last reading: start afresh, as a new
     // process would, so parent and child never make the same UUID.
     gNodeReady = 0;
+    std::memset(gNode, 0, sizeof gNode);
+    gClockSeq = 0;
     gLastSeconds = 0;
     gLastMicroseconds = 0;
     gAdjustment = 0;
