@@ -3,7 +3,7 @@
 namespace host {
 namespace {
 
-REALResolver gResolver = nullptr;
+SharedAddress<REALResolver> gResolver;
 
 CachedEntry gRegisterModule = {"PluginRegisterModule", nullptr};
 CachedEntry gRegisterClass = {"PluginRegisterClass", nullptr};
@@ -18,11 +18,14 @@ CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
 
 }  // namespace
 
-REALResolver StoredResolver() { return gResolver; }
+REALResolver StoredResolver() { return gResolver.Load(); }
 
-void StoreResolver(REALResolver resolver) { gResolver = resolver; }
+void StoreResolver(REALResolver resolver) { gResolver.Store(resolver); }
 
-void *HCallResolver(const char *name) { return gResolver ? gResolver(name) : nullptr; }
+void *HCallResolver(const char *name) {
+  const REALResolver resolver = StoredResolver();
+  return resolver ? resolver(name) : nullptr;
+}
 
 void AnnounceVersion() {
   auto announce = reinterpret_cast<RegisterPluginVersionFn>(HCallResolver("RegisterPluginVersion"));
@@ -30,8 +33,12 @@ void AnnounceVersion() {
 }
 
 void *Lookup(CachedEntry &entry) {
-  if (!entry.address) entry.address = HCallResolver(entry.name);
-  return entry.address;
+  void *address = entry.address.Load();
+  if (!address) {
+    address = HCallResolver(entry.name);
+    if (address) entry.address.Store(address);
+  }
+  return address;
 }
 
 bool RegisterModule(REALmoduleDefinition *module) {

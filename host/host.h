@@ -5,7 +5,14 @@
 // the resolver on first use and kept; a null answer is not kept, so the next
 // use asks again. Each deliverable links its own copy of this code, so every
 // cache here is per deliverable and per process.
+//
+// The host may call a plugin's methods from several threads at once (Xojo's
+// preemptive threads), so the stored resolver and every cache are atomics.
+// Two threads that find an entry missing may both ask for it; they get the
+// same address, so whichever store lands last changes nothing.
 #pragma once
+
+#include "shared_address.h"
 
 #include "plugin_abi.h"
 
@@ -30,7 +37,7 @@ void AnnounceVersion();
 // One cached host entry: `name` is asked on first use; a non-null answer is kept.
 struct CachedEntry {
   const char *name;
-  void *address;
+  SharedAddress<void *> address;
 };
 void *Lookup(CachedEntry &entry);
 

@@ -9,8 +9,8 @@ namespace {
 using host::Proc;
 
 // "REALBuildString" as the resolver gave it at the last start; read by every
-// method that returns a string.
-REALBuildStringFn gBuildString = nullptr;
+// method that returns a string, on whichever thread calls it.
+SharedAddress<REALBuildStringFn> gBuildString;
 
 REALmethodDefinition gEthernetMethods[] = {
     {Proc(&GetEthernetAddress), nullptr, "GetEthernetAddress(iID as Integer) as String",
@@ -33,7 +33,8 @@ REALmoduleDefinition gGUIDModule = host::ModuleRecord("VornhaldGUIDUtilities", g
 namespace linux_plugin {
 
 REALstring BuildString(const char *bytes, int count) {
-  return gBuildString ? gBuildString(bytes, count) : nullptr;
+  const REALBuildStringFn build = gBuildString.Load();
+  return build ? build(bytes, count) : nullptr;
 }
 
 }  // namespace linux_plugin
@@ -41,7 +42,7 @@ REALstring BuildString(const char *bytes, int count) {
 void PluginEntry() {
   // Asked on every start, before anything is registered, so no method can run
   // without the entry of the host that started us.
-  gBuildString = reinterpret_cast<REALBuildStringFn>(host::HCallResolver("REALBuildString"));
+  gBuildString.Store(reinterpret_cast<REALBuildStringFn>(host::HCallResolver("REALBuildString")));
   host::RegisterModule(&gEthernetModule);
   host::RegisterModule(&gGUIDModule);
 }

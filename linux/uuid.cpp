@@ -1,6 +1,7 @@
 #include "uuid.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -11,9 +12,15 @@ namespace vh {
 namespace uuid_engine {
 namespace {
 
-// Per-process state. -2: the random device has not been opened yet; -1:
-// neither device could be opened, and none will be tried again.
+// Per-process state, guarded by gStateLock. -2: the random device has not
+// been opened yet (or the library is being unloaded); -1: neither device
+// could be opened, and none will be tried again.
 int gRandomFd = -2;
+// The process rand() was seeded in and the node and clock sequence were drawn
+// in; 0 before either. A child of fork() starts with a copy of its parent's
+// state, and a different process id tells it to draw its own.
+pid_t gSeededPid = 0;
+pid_t gStatePid = 0;
 int gNodeReady = 0;
 uint8_t gNode[6] = {0, 0, 0, 0, 0, 0};
 // The clock reading the last UUID was made from; (0, 0) until the first one.
@@ -22,6 +29,20 @@ int32_t gLastMicroseconds = 0;
 uint16_t gClockSeq = 0;  // 13 bits
 // 100-ns slots already used on the reading in gLast*: 0 to 9.
 int gAdjustment = 0;
+
+// One lock for all of the above: preemptive threads of the host may make
+// GUIDs at the same time. Held for a whole UUID, busy wait for the clock
+// included, so the slots of one microsecond are handed out one at a time.
+// A plain POSIX mutex: the library needs nothing of the C++ runtime.
+pthread_mutex_t gStateLock = PTHREAD_MUTEX_INITIALIZER;
+
+class StateLock {
+ public:
+  StateLock() { pthread_mutex_lock(&gStateLock); }
+  ~StateLock() { pthread_mutex_unlock(&gStateLock); }
+  StateLock(const StateLock &) = delete;
+  StateLock &operator=(const StateLock &) = delete;
+};
 
 constexpr int kReadFailuresAllowed = 18;
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -50,18 +71,22 @@ char *PutHex(char *out, uint32_t value, int digits) {
   return out + digits;
 }
 
-}  // namespace
-
-int RandomSource() {
-  if (gRandomFd == -2) {
+// RandomSource and RandomFill with gStateLock already held.
+int RandomSourceLocked() {
+  const pid_t pid = getpid();
+  // Seeded once per process: a forked child seeds again with its own process
+  // id, so that its rand() sequence is not its parent's.
+  if (gRandomFd == -2 || gSeededPid != pid) {
     const Reading seedTime = ReadClock();
-    // The descriptor stays open for the life of the process; it is not handed
-    // on to programs the host starts.
-    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd == -1) fd = open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    gRandomFd = fd;
+    if (gRandomFd == -2) {
+      // The descriptor stays open until the library is unloaded; it is not
+      // handed on to programs the host starts.
+      gRandomFd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+      if (gRandomFd == -1) gRandomFd = open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     srand(static_cast<uint32_t>(seedTime.seconds) ^ static_cast<uint32_t>(seedTime.microseconds) ^
-          static_cast<uint32_t>(getuid()) ^ (static_cast<uint32_t>(getpid()) << 16));
+          static_cast<uint32_t>(getuid()) ^ (static_cast<uint32_t>(pid) << 16));
+    gSeededPid = pid;
   }
   const Reading now = ReadClock();
   const uint32_t stir =
@@ -70,8 +95,8 @@ int RandomSource() {
   return gRandomFd;
 }
 
-void RandomFill(void *buffer, int n) {
-  const int fd = RandomSource();
+void RandomFillLocked(void *buffer, int n) {
+  const int fd = RandomSourceLocked();
   if (n <= 0) return;
   auto *bytes = static_cast<unsigned char *>(buffer);
   if (fd >= 0) {
@@ -92,9 +117,46 @@ void RandomFill(void *buffer, int n) {
   }
 }
 
+// Closes the random device when the library is unloaded (or the process
+// ends), so a host that loads and unloads the plugin keeps no descriptor of
+// ours.
+struct RandomDeviceCloser {
+  ~RandomDeviceCloser() {
+    const StateLock lock;
+    if (gRandomFd >= 0) close(gRandomFd);
+    gRandomFd = -2;
+  }
+} gRandomDeviceCloser;
+
+}  // namespace
+
+int RandomSource() {
+  const StateLock lock;
+  return RandomSourceLocked();
+}
+
+void RandomFill(void *buffer, int n) {
+  const StateLock lock;
+  RandomFillLocked(buffer, n);
+}
+
 void GenerateTime(unsigned char *out) {
+  const StateLock lock;
+  const pid_t pid = getpid();
+  if (gStatePid != pid) {
+    // First UUID of this process, or of a forked child that inherited its
+    // parent's node, clock sequence and last reading: start afresh, as a new
+    // process would, so parent and child never make the same UUID.
+    gNodeReady = 0;
+    std::memset(gNode, 0, sizeof gNode);
+    gClockSeq = 0;
+    gLastSeconds = 0;
+    gLastMicroseconds = 0;
+    gAdjustment = 0;
+    gStatePid = pid;
+  }
   if (!gNodeReady) {
-    RandomFill(gNode, sizeof gNode);
+    RandomFillLocked(gNode, sizeof gNode);
     gNode[0] |= 0x01;  // multicast bit: never a network card's address
     gNodeReady = 1;
   }
@@ -103,7 +165,7 @@ void GenerateTime(unsigned char *out) {
   for (;;) {
     now = ReadClock();
     if (gLastSeconds == 0 && gLastMicroseconds == 0) {
-      RandomFill(&gClockSeq, sizeof gClockSeq);
+      RandomFillLocked(&gClockSeq, sizeof gClockSeq);
       gClockSeq &= 0x1FFF;
       gLastSeconds = now.seconds - 1;
       gLastMicroseconds = now.microseconds;

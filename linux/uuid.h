@@ -2,8 +2,9 @@
 // carries the multicast bit, plus the routines that move a UUID between its
 // record form, its 16-byte network form and its 36-character text.
 //
-// The engine keeps its state in per-process statics and is not thread-safe:
-// every call comes on the host's thread.
+// The engine keeps its state in per-process statics behind one lock, so any
+// thread may call it at any time. A process made by fork() notices that it is
+// new and draws its own node and clock sequence before its first UUID.
 //
 // Four routines are exported from the plugin under their C names
 // (uuid_generate_time, uuid_unparse, uuid_pack, uuid_unpack). Inside the

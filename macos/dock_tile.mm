@@ -13,19 +13,22 @@ constexpr const char *kTrueWindowDeclaration = "TrueWindow() as Window";
 typedef REALobject (*TrueWindowFn)(REALobject owner);
 
 // The owner's "TrueWindow() as Window", loaded from the first owner that
-// needs it and kept for the life of the process.
-TrueWindowFn trueWindow_fp = nullptr;
+// needs it and kept for the life of the process. Any thread may load it; the
+// host gives each the same address.
+SharedAddress<TrueWindowFn> trueWindow_fp;
 
 // The true window of a non-nil owner, holding one reference the caller gives
 // back with ReleaseTrueWindow; nil when the method cannot be had.
 REALobject TrueWindow(REALobject owner) {
-  if (!trueWindow_fp) {
+  TrueWindowFn trueWindow = trueWindow_fp.Load();
+  if (!trueWindow) {
     if (REALLoadObjectMethodFn load = StoredLoadObjectMethod()) {
-      trueWindow_fp = reinterpret_cast<TrueWindowFn>(load(owner, kTrueWindowDeclaration));
+      trueWindow = reinterpret_cast<TrueWindowFn>(load(owner, kTrueWindowDeclaration));
+      trueWindow_fp.Store(trueWindow);
     }
   }
-  if (!trueWindow_fp) return nullptr;
-  return trueWindow_fp(owner);
+  if (!trueWindow) return nullptr;
+  return trueWindow(owner);
 }
 
 void ReleaseTrueWindow(REALobject window) {

@@ -9,8 +9,9 @@ namespace {
 
 using host::Proc;
 
-REALUnlockObjectFn gUnlockObject = nullptr;
-REALLoadObjectMethodFn gLoadObjectMethod = nullptr;
+// Written at each start, read by the Dock tile's methods on any thread.
+SharedAddress<REALUnlockObjectFn> gUnlockObject;
+SharedAddress<REALLoadObjectMethodFn> gLoadObjectMethod;
 
 REALproperty OSXDockTileSharedProperties[] = {
     {nullptr, "Label", "String", 0, Proc(&OSXDockTile_GetLabel), Proc(&OSXDockTile_SetLabel), 0,
@@ -32,13 +33,16 @@ REALclassDefinition OSXDockTileClass = host::SharedClassRecord(
 
 }  // namespace
 
-REALUnlockObjectFn StoredUnlockObject() { return gUnlockObject; }
-REALLoadObjectMethodFn StoredLoadObjectMethod() { return gLoadObjectMethod; }
+REALUnlockObjectFn StoredUnlockObject() { return gUnlockObject.Load(); }
+REALLoadObjectMethodFn StoredLoadObjectMethod() {
+  return gLoadObjectMethod.Load();
+}
 
 void PluginEntry() {
   // Fetched again at every start, whatever the answer; never cached.
-  gUnlockObject = reinterpret_cast<REALUnlockObjectFn>(host::HCallResolver("REALUnlockObject"));
-  gLoadObjectMethod =
-      reinterpret_cast<REALLoadObjectMethodFn>(host::HCallResolver("REALLoadObjectMethod"));
+  gUnlockObject.Store(
+      reinterpret_cast<REALUnlockObjectFn>(host::HCallResolver("REALUnlockObject")));
+  gLoadObjectMethod.Store(
+      reinterpret_cast<REALLoadObjectMethodFn>(host::HCallResolver("REALLoadObjectMethod")));
   host::RegisterClass(&OSXDockTileClass);
 }

@@ -10,17 +10,19 @@
 namespace {
 
 // "REALGetStringCFString", kept once the host answers with an address.
-REALGetStringCFStringFn gGetStringCFString = nullptr;
+SharedAddress<REALGetStringCFStringFn> gGetStringCFString;
 
 }  // namespace
 
 CFStringRef REALStringToCFString(REALstring value) {
-  if (!gGetStringCFString) {
-    gGetStringCFString =
+  REALGetStringCFStringFn convert = gGetStringCFString.Load();
+  if (!convert) {
+    convert =
         reinterpret_cast<REALGetStringCFStringFn>(host::HCallResolver("REALGetStringCFString"));
-    if (!gGetStringCFString) return nullptr;
+    if (!convert) return nullptr;
+    gGetStringCFString.Store(convert);
   }
-  return static_cast<CFStringRef>(gGetStringCFString(value, 0));
+  return static_cast<CFStringRef>(convert(value, 0));
 }
 
 REALstring CFStringToREALString(CFStringRef value) {

@@ -12,8 +12,10 @@ namespace {
 
 typedef void (*PointConstructorFn)(REALobject point, RBInteger x, RBInteger y);
 
-REALclassRef gPointClass = nullptr;
-PointConstructorFn gPointConstructor = nullptr;
+// Shared by every thread that calls GetMouse; a thread that finds one empty
+// asks the host, which gives every thread the same answer.
+SharedAddress<REALclassRef> gPointClass;
+SharedAddress<PointConstructorFn> gPointConstructor;
 
 constexpr UINT kNoBlink = 0xFFFFFFFFu;
 constexpr int kVirtualKeyLeft = 0x01;
@@ -48,8 +50,8 @@ RBInteger LargerSide(int heightIndex, int widthIndex) {
 }  // namespace
 
 void ClearPointCache() {
-  gPointClass = nullptr;
-  gPointConstructor = nullptr;
+  gPointClass.Store(nullptr);
+  gPointConstructor.Store(nullptr);
 }
 
 void VornhaldEvents_SetMouse(double x, double y) {
@@ -57,15 +59,21 @@ void VornhaldEvents_SetMouse(double x, double y) {
 }
 
 REALobject VornhaldEvents_GetMouse() {
-  if (!gPointClass) gPointClass = host::ObjectType("REALbasic.Point");
-  if (!gPointClass) return nullptr;
-  REALobject point = host::CreateInstance(gPointClass);
-  if (!point) return nullptr;
-  if (!gPointConstructor) {
-    gPointConstructor = reinterpret_cast<PointConstructorFn>(
-        host::LoadObjectMethod(point, "Constructor(x as Integer, y as Integer)"));
+  REALclassRef pointClass = gPointClass.Load();
+  if (!pointClass) {
+    pointClass = host::ObjectType("REALbasic.Point");
+    gPointClass.Store(pointClass);
   }
-  if (!gPointConstructor) {
+  if (!pointClass) return nullptr;
+  REALobject point = host::CreateInstance(pointClass);
+  if (!point) return nullptr;
+  PointConstructorFn constructor = gPointConstructor.Load();
+  if (!constructor) {
+    constructor = reinterpret_cast<PointConstructorFn>(
+        host::LoadObjectMethod(point, "Constructor(x as Integer, y as Integer)"));
+    gPointConstructor.Store(constructor);
+  }
+  if (!constructor) {
     // An object that cannot be constructed is given back, not returned half-made.
     host::UnlockObject(point);
     return nullptr;
@@ -73,7 +81,7 @@ REALobject VornhaldEvents_GetMouse() {
   POINT position = {0, 0};
   GetCursorPos(&position);
   ScreenToClient(GetForegroundWindow(), &position);
-  gPointConstructor(point, position.x, position.y);
+  constructor(point, position.x, position.y);
   return point;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -149,42 +150,80 @@ std::string Hex(uint32_t value) {
   return buffer;
 }
 
+// Like the real host, the stand-in takes calls from a plugin on any thread:
+// one lock serves every entry, host method and resolver call, so the log
+// holds each call whole and the object tables stay consistent.
+std::mutex gCallLock;
+using CallLock = std::lock_guard<std::mutex>;
+
 // C entry points handed out by the resolver.
 extern "C" {
 void EntryRegisterPluginVersion(int version) {
+  const CallLock lock(gCallLock);
   Host::Get().Note("RegisterPluginVersion(" + std::to_string(version) + ")");
 }
-void EntryPluginRegisterModule(REALmoduleDefinition *module) { Host::Get().RegisterModule(module); }
-void EntryPluginRegisterClass(REALclassDefinition *cls) { Host::Get().RegisterClass(cls); }
+void EntryPluginRegisterModule(REALmoduleDefinition *module) {
+  const CallLock lock(gCallLock);
+  Host::Get().RegisterModule(module);
+}
+void EntryPluginRegisterClass(REALclassDefinition *cls) {
+  const CallLock lock(gCallLock);
+  Host::Get().RegisterClass(cls);
+}
 REALproc EntryLoadObjectMethod(REALobject object, const char *declaration) {
+  const CallLock lock(gCallLock);
   return Host::Get().LoadObjectMethod(object, declaration);
 }
-REALclassRef EntryObjectType(const char *name) { return Host::Get().ObjectType(name); }
-REALobject EntryCreateInstance(REALclassRef cls) { return Host::Get().CreateInstance(cls); }
+REALclassRef EntryObjectType(const char *name) {
+  const CallLock lock(gCallLock);
+  return Host::Get().ObjectType(name);
+}
+REALobject EntryCreateInstance(REALclassRef cls) {
+  const CallLock lock(gCallLock);
+  return Host::Get().CreateInstance(cls);
+}
 REALstring EntryBuildString(const char *bytes, int count) {
+  const CallLock lock(gCallLock);
   return Host::Get().BuildString(bytes, count, std::nullopt);
 }
 REALstring EntryBuildStringWithEncoding(const char *bytes, int count, uint32_t encoding) {
+  const CallLock lock(gCallLock);
   return Host::Get().BuildString(bytes, count, encoding);
 }
 const void *EntryGetStringCFString(REALstring text, RBBoolean strip) {
+  const CallLock lock(gCallLock);
   return Host::Get().GetStringCFString(text, strip);
 }
 RBBoolean EntryGetPropValueInteger(REALobject object, const char *property, RBInteger *value) {
+  const CallLock lock(gCallLock);
   return Host::Get().GetPropValueInteger("REALGetPropValueInteger", object, property, value);
 }
 RBBoolean EntryGetPropValueInt(REALobject object, const char *property, RBInteger *value) {
+  const CallLock lock(gCallLock);
   return Host::Get().GetPropValueInteger("REALGetPropValueInt", object, property, value);
 }
-void EntryUnlockObject(REALobject object) { Host::Get().UnlockObject(object); }
-void EntryRuntimeRaiseException(REALobject exception) { Host::Get().RaiseException(exception); }
+void EntryUnlockObject(REALobject object) {
+  const CallLock lock(gCallLock);
+  Host::Get().UnlockObject(object);
+}
+void EntryRuntimeRaiseException(REALobject exception) {
+  const CallLock lock(gCallLock);
+  Host::Get().RaiseException(exception);
+}
 
 // Host methods of the stand-in's objects.
-void *MethodOperatorConvert(REALobject block) { return Host::Get().ConvertToPtr(block); }
+void *MethodOperatorConvert(REALobject block) {
+  const CallLock lock(gCallLock);
+  return Host::Get().ConvertToPtr(block);
+}
 void MethodPointConstructor(REALobject point, RBInteger x, RBInteger y) {
+  const CallLock lock(gCallLock);
   Host::Get().ConstructPoint(point, x, y);
 }
-REALobject MethodTrueWindow(REALobject window) { return Host::Get().TrueWindowOf(window); }
+REALobject MethodTrueWindow(REALobject window) {
+  const CallLock lock(gCallLock);
+  return Host::Get().TrueWindowOf(window);
+}
 }
 
 struct EntryAddress {
@@ -246,7 +285,10 @@ void Host::Reset() {
 
 // --- Resolver ---------------------------------------------------------------
 
-void *Host::Resolve(const char *name) { return Get().Answer(name); }
+void *Host::Resolve(const char *name) {
+  const CallLock lock(gCallLock);
+  return Get().Answer(name);
+}
 
 void *Host::Answer(const char *name) {
   std::string asked = name ? name : "(null)";

@@ -15,6 +15,11 @@
 // end, unless the test chooses the start); the other faces the rest of a page,
 // filled with kSlackByte, which GuardsIntact checks.
 //
+// A plugin may call the entries, the resolver and the objects' host methods
+// from any number of threads at once; they take one lock. The test's own
+// calls (making objects, reading the log) take none: a test makes its
+// objects before its threads start and reads the results after they end.
+//
 // Log lines look like:
 //   ask RegisterPluginVersion
 //   RegisterPluginVersion(13)

@@ -1,0 +1,135 @@
+// The UUID engine and the process it runs in: a forked child draws its own
+// state, an unloaded library keeps no descriptor, and without a random device
+// the node and clock sequence come from rand() seeded as the engine seeds it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "linux_fixture.h"
+
+namespace vhtest {
+namespace {
+
+using Uuid = std::pair<uint64_t, uint64_t>;
+
+constexpr int kForkCount = 200000;
+
+Uuid Make(const UuidRoutines &routines) {
+  unsigned char bytes[16];
+  routines.generateTime(bytes);
+  Uuid u;
+  std::memcpy(&u.first, bytes, 8);
+  std::memcpy(&u.second, bytes + 8, 8);
+  return u;
+}
+
+TEST_F(LinuxPlugin, AForkedChildNeverMakesAUuidOfItsParent) {
+  const Uuid first = Make(uuid_);  // the parent's node, clock sequence and reading are drawn
+
+  char path[] = "/tmp/vh-fork-uuids-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_NE(fd, -1);
+  unlink(path);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // Both sides make their UUIDs at the same time, the child's into the file.
+    std::vector<Uuid> mine(kForkCount);
+    for (Uuid &u : mine) u = Make(uuid_);
+    const size_t bytes = mine.size() * sizeof(Uuid);
+    _exit(write(fd, mine.data(), bytes) == static_cast<ssize_t>(bytes) ? 0 : 1);
+  }
+  std::vector<Uuid> parent(kForkCount);
+  for (Uuid &u : parent) u = Make(uuid_);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  std::vector<Uuid> children(kForkCount);
+  const size_t bytes = children.size() * sizeof(Uuid);
+  ASSERT_EQ(pread(fd, children.data(), bytes, 0), static_cast<ssize_t>(bytes));
+  close(fd);
+
+  // The parent goes on with its own state; the child has a node of its own.
+  EXPECT_EQ(parent.front().second & ~uint64_t{0xFFFF}, first.second & ~uint64_t{0xFFFF})
+      << "the parent's node changed";
+  EXPECT_NE(children.front().second & ~uint64_t{0xFFFF}, first.second & ~uint64_t{0xFFFF})
+      << "the child kept its parent's node";
+  parent.push_back(first);
+  std::sort(parent.begin(), parent.end());
+  std::sort(children.begin(), children.end());
+  std::vector<Uuid> shared;
+  std::set_intersection(parent.begin(), parent.end(), children.begin(), children.end(),
+                        std::back_inserter(shared));
+  EXPECT_EQ(shared.size(), 0u) << "UUIDs made by both parent and child";
+}
+
+TEST_F(LinuxPlugin, UnloadingTheLibraryClosesItsRandomDevice) {
+  // Each round loads the library anew and makes one UUID, which opens the
+  // device; the next load must find it closed again.
+  const auto before = OpenDescriptors();
+  auto devices = [] {
+    int n = 0;
+    for (const auto &[fd, target] : OpenDescriptors()) n += target == "/dev/urandom" ? 1 : 0;
+    return n;
+  };
+  const int baseline = devices();
+  for (int round = 0; round < 200; ++round) {
+    Load();
+    Make(uuid_);
+    ASSERT_EQ(devices(), baseline + 1) << "round " << round;
+  }
+  plugin_.reset();
+  EXPECT_EQ(devices(), baseline);
+  EXPECT_EQ(OpenDescriptors().size(), before.size());
+}
+
+// With no random device, rand() alone makes the node and clock sequence: the
+// engine seeds it with the clock, the user id and the process id, stirs it by
+// the clock, and mixes one value into every byte. Replayed here from the same
+// held clock in the same (child) process.
+TEST_F(LinuxPlugin, WithoutARandomDeviceNodeAndClockSequenceComeFromTheSeededGenerator) {
+  if (!CanMakeNamespaces()) GTEST_SKIP() << "needs root for a private mount namespace";
+  const ClockReading readings[] = {{1700000000, 123456}, {1234567890, 999999}, {0x7FFFFFFF, 17}};
+  for (const ClockReading &at : readings) {
+    SCOPED_TRACE(::testing::Message() << at.seconds << "." << at.microseconds);
+    RunInChild([&] {
+      ASSERT_NO_FATAL_FAILURE(EnterPrivateDev());
+      HoldClock(at);
+      unsigned char made[16];
+      uuid_.generateTime(made);
+
+      const uint32_t seconds = static_cast<uint32_t>(at.seconds);
+      const uint32_t microseconds = static_cast<uint32_t>(at.microseconds);
+      srand(seconds ^ microseconds ^ static_cast<uint32_t>(getuid()) ^
+            (static_cast<uint32_t>(getpid()) << 16));
+      auto stir = [&] {
+        for (uint32_t i = 0; i < ((seconds ^ microseconds) & 0x1F); ++i) (void)rand();
+      };
+      auto mixed = [] { return static_cast<unsigned char>((rand() >> 7) & 0xFF); };
+      stir();  // the node's fill
+      unsigned char node[6];
+      for (unsigned char &b : node) b = mixed();
+      node[0] |= 0x01;
+      stir();  // the clock sequence's fill, over its two zero bytes in memory order
+      unsigned char sequence[2];
+      for (unsigned char &b : sequence) b = mixed();
+      uint16_t clockSeq = 0;
+      std::memcpy(&clockSeq, sequence, 2);
+      clockSeq &= 0x1FFF;
+
+      EXPECT_EQ(0, std::memcmp(made + 10, node, 6)) << "node";
+      EXPECT_EQ((made[8] & 0x1F) << 8 | made[9], clockSeq) << "clock sequence";
+      EXPECT_EQ(made[8] >> 5, 4) << "variant 10 over the 13-bit sequence";
+    });
+  }
+}
+
+}  // namespace
+}  // namespace vhtest
