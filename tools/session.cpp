@@ -196,14 +196,14 @@ bool Session::Load(const std::string &path, std::string *why) {
 // CoreFoundation strings and "new" makes one of its native windows, as the
 // plugin's own tests arrange.
 void Session::FindPlatformStandIn() {
-  using MakeCFString = const void *(*)(const std::string &bytes);
-  auto makeCFString = reinterpret_cast<MakeCFString>(library_->Symbol(
-      "_ZN14appkit_standin17NewStringFromUTF8ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
+  using MakeCFString = const void *(*)(const char *bytes, size_t length);
+  auto makeCFString =
+      reinterpret_cast<MakeCFString>(library_->Symbol("appkit_standin_NewStringFromUTF8"));
   if (makeCFString) {
-    TheHost().SetCFStringMaker([makeCFString](const std::string &bytes) { return makeCFString(bytes); });
+    TheHost().SetCFStringMaker(
+        [makeCFString](const std::string &bytes) { return makeCFString(bytes.data(), bytes.size()); });
   }
-  newNativeWindow_ =
-      reinterpret_cast<intptr_t (*)()>(library_->Symbol("_ZN14appkit_standin9NewWindowEv"));
+  newNativeWindow_ = reinterpret_cast<intptr_t (*)()>(library_->Symbol("appkit_standin_NewWindow"));
 }
 
 // --- Calls ------------------------------------------------------------------------

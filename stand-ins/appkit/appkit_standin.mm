@@ -400,3 +400,9 @@ std::optional<std::string> ToUTF8(const std::u16string &units) {
 }
 
 }  // namespace appkit_standin
+
+extern "C" const void *appkit_standin_NewStringFromUTF8(const char *bytes, size_t length) {
+  return appkit_standin::NewStringFromUTF8(std::string(bytes, length));
+}
+
+extern "C" intptr_t appkit_standin_NewWindow(void) { return appkit_standin::NewWindow(); }
