@@ -20,16 +20,7 @@ namespace {
 
 standin::Host &TheHost() { return standin::Host::Get(); }
 
-bool SameName(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using standin::SameName;
 
 // File names in messages: whole, unless past what a path can be.
 constexpr size_t kPathLimit = 4096;
@@ -62,21 +53,6 @@ std::string CurrentException() {
 }
 
 bool IsNumeric(Type t) { return t == Type::Integer || t == Type::Int32 || t == Type::Int16; }
-
-std::string TypeWord(Type t) {
-  switch (t) {
-    case Type::Integer: return "Integer";
-    case Type::Int32: return "Int32";
-    case Type::Int16: return "Int16";
-    case Type::Double: return "Double";
-    case Type::Boolean: return "Boolean";
-    case Type::String: return "String";
-    case Type::MemoryBlock: return "MemoryBlock";
-    case Type::Window: return "Window";
-    case Type::Point: return "REALbasic.Point";
-    default: return "value";
-  }
-}
 
 // "an Int32", "a MemoryBlock".
 std::string Article(Type t) {
