@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "hex.h"
+
 namespace standin {
 namespace {
 
@@ -135,12 +137,6 @@ std::string Quote(const char *bytes, int count) {
   if (!bytes) return "null";
   if (count < 0) return "\"\"";
   return "\"" + std::string(bytes, static_cast<size_t>(count)) + "\"";
-}
-
-std::string Hex(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
-  return buffer;
 }
 
 // C entry points handed out by the resolver.
