@@ -20,16 +20,7 @@ namespace {
 
 standin::Host &TheHost() { return standin::Host::Get(); }
 
-bool SameName(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+using standin::SameName;
 
 // File names in messages: whole, unless past what a path can be.
 constexpr size_t kPathLimit = 4096;
@@ -62,21 +53,6 @@ std::string CurrentException() {
 }
 
 bool IsNumeric(Type t) { return t == Type::Integer || t == Type::Int32 || t == Type::Int16; }
-
-std::string TypeWord(Type t) {
-  switch (t) {
-    case Type::Integer: return "Integer";
-    case Type::Int32: return "Int32";
-    case Type::Int16: return "Int16";
-    case Type::Double: return "Double";
-    case Type::Boolean: return "Boolean";
-    case Type::String: return "String";
-    case Type::MemoryBlock: return "MemoryBlock";
-    case Type::Window: return "Window";
-    case Type::Point: return "REALbasic.Point";
-    default: return "value";
-  }
-}
 
 // "an Int32", "a MemoryBlock".
 std::string Article(Type t) {
@@ -196,14 +172,14 @@ bool Session::Load(const std::string &path, std::string *why) {
 // CoreFoundation strings and "new" makes one of its native windows, as the
 // plugin's own tests arrange.
 void Session::FindPlatformStandIn() {
-  using MakeCFString = const void *(*)(const std::string &bytes);
-  auto makeCFString = reinterpret_cast<MakeCFString>(library_->Symbol(
-      "_ZN14appkit_standin17NewStringFromUTF8ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
+  using MakeCFString = const void *(*)(const char *bytes, size_t length);
+  auto makeCFString =
+      reinterpret_cast<MakeCFString>(library_->Symbol("appkit_standin_NewStringFromUTF8"));
   if (makeCFString) {
-    TheHost().SetCFStringMaker([makeCFString](const std::string &bytes) { return makeCFString(bytes); });
+    TheHost().SetCFStringMaker(
+        [makeCFString](const std::string &bytes) { return makeCFString(bytes.data(), bytes.size()); });
   }
-  newNativeWindow_ =
-      reinterpret_cast<intptr_t (*)()>(library_->Symbol("_ZN14appkit_standin9NewWindowEv"));
+  newNativeWindow_ = reinterpret_cast<intptr_t (*)()>(library_->Symbol("appkit_standin_NewWindow"));
 }
 
 // --- Calls ------------------------------------------------------------------------
@@ -242,22 +218,21 @@ std::string Session::Show(const std::string &label, const Value &value,
   return text;
 }
 
-bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lines,
-                   std::string *why) {
-  lastRaised_ = false;
+bool Session::ReadCallWords(const std::vector<Word> &words, CallWords *call, std::string *why) {
   if (words.empty() || words[0].text.empty()) {
     *why = "no member named";
     return false;
   }
-  std::string owner, name = words[0].text;
-  if (size_t dot = name.find('.'); dot != std::string::npos) {
-    owner = name.substr(0, dot);
-    name = name.substr(dot + 1);
+  call->typed = words[0].text;
+  call->name = words[0].text;
+  if (size_t dot = call->name.find('.'); dot != std::string::npos) {
+    call->owner = call->name.substr(0, dot);
+    call->name = call->name.substr(dot + 1);
   }
-  std::vector<Word> args(words.begin() + 1, words.end());
-  bool assign = false;
+  std::vector<Word> &args = call->args;
+  args.assign(words.begin() + 1, words.end());
   if (args.size() >= 2 && !args[args.size() - 2].quoted && args[args.size() - 2].text == "=") {
-    assign = true;
+    call->assign = true;
     args.erase(args.end() - 2);
   }
   for (const Word &w : args) {
@@ -266,22 +241,29 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
       return false;
     }
   }
+  return true;
+}
 
-  if (!owner.empty()) {
+bool Session::FindForms(const CallWords &call, std::vector<Form> *forms, std::string *why) const {
+  if (!call.owner.empty()) {
     bool known = false;
-    for (const Owner &o : owners_) known = known || SameName(o.name, owner);
+    for (const Owner &o : owners_) known = known || SameName(o.name, call.owner);
     if (!known) {
-      *why = "unknown module or class '" + Printable(owner) + "'";
+      *why = "unknown module or class '" + Printable(call.owner) + "'";
       return false;
     }
   }
-  std::vector<Form> forms = FormsNamed(owner, name);
-  if (forms.empty()) {
-    *why = "unknown member '" + Printable(words[0].text) + "' (list shows the members)";
+  *forms = FormsNamed(call.owner, call.name);
+  if (forms->empty()) {
+    *why = "unknown member '" + Printable(call.typed) + "' (list shows the members)";
     return false;
   }
+  return true;
+}
 
-  std::vector<const Form *> fitting;
+bool Session::FittingForms(const CallWords &call, const std::vector<Form> &forms,
+                           std::vector<const Form *> *fitting, std::string *why) const {
+  const std::string typed = Printable(call.typed);
   std::vector<size_t> arities;
   bool assignable = false, instanceOnly = true;
   for (const Form &f : forms) {
@@ -292,15 +274,15 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
     if (std::find(arities.begin(), arities.end(), f.parameters.size()) == arities.end()) {
       arities.push_back(f.parameters.size());
     }
-    if (f.parameters.size() == args.size() && (!assign || assigning)) fitting.push_back(&f);
+    if (f.parameters.size() == call.args.size() && (!call.assign || assigning)) fitting->push_back(&f);
   }
   if (instanceOnly) {
-    *why = "'" + Printable(words[0].text) + "' is an instance member; this host calls module and shared members only";
+    *why = "'" + typed + "' is an instance member; this host calls module and shared members only";
     return false;
   }
-  if (fitting.empty()) {
-    if (assign && !assignable) {
-      *why = "'" + Printable(words[0].text) + "' cannot be assigned";
+  if (fitting->empty()) {
+    if (call.assign && !assignable) {
+      *why = "'" + typed + "' cannot be assigned";
       return false;
     }
     std::sort(arities.begin(), arities.end());
@@ -310,214 +292,167 @@ bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lin
       counts += std::to_string(arities[i]);
     }
     bool one = arities.size() == 1 && arities[0] == 1;
-    *why = "'" + Printable(words[0].text) + "' takes " + counts + (one ? " argument" : " arguments") +
-           ", not " + std::to_string(args.size());
+    *why = "'" + typed + "' takes " + counts + (one ? " argument" : " arguments") + ", not " +
+           std::to_string(call.args.size());
     return false;
   }
-  for (const Form *f : fitting) {
-    if (f->member->owner != fitting[0]->member->owner) {
-      *why = "'" + name + "' is ambiguous: write " + fitting[0]->member->owner + "." + name +
-             " or " + f->member->owner + "." + name;
+  const std::string &owner = (*fitting)[0]->member->owner;
+  for (const Form *f : *fitting) {
+    if (f->member->owner != owner) {
+      *why = "'" + call.name + "' is ambiguous: write " + owner + "." + call.name + " or " +
+             f->member->owner + "." + call.name;
       return false;
     }
   }
+  return true;
+}
 
+std::optional<Value> Session::Argument(const Word &w, Type type, const std::vector<Value> &before,
+                                       std::string *reason) const {
+  if (IsReference(w, '$')) {
+    size_t n = 0;
+    if (!ReferenceNumber(w, &n)) {
+      *reason = "'" + Printable(w.text) + "' is not a history reference ($ and a number)";
+    } else if (n == 0 || n > history_.size()) {
+      *reason = "there is no " + Printable(w.text) + " (history has " +
+                std::to_string(history_.size()) + " values)";
+    } else if (std::optional<Value> v = Reuse(history_[n - 1].value, type, reason)) {
+      return v;
+    } else {
+      *reason = Printable(w.text) + ": " + *reason;
+    }
+    return std::nullopt;
+  }
+  if (IsReference(w, '@')) {
+    size_t n = 0;
+    if (!ReferenceNumber(w, &n)) {
+      *reason = "'" + Printable(w.text) + "' is not an argument reference (@ and a number)";
+    } else if (n == 0 || n > before.size()) {
+      *reason = Printable(w.text) + " must name an earlier argument of this call";
+    } else if (before[n - 1].type != type) {
+      *reason = Printable(w.text) + " is " + Article(before[n - 1].type) + ", not " + Article(type);
+    } else {
+      return before[n - 1];
+    }
+    return std::nullopt;
+  }
+  if (type == Type::Window && !w.quoted && w.text == "new") {
+    if (!newNativeWindow_) {
+      *reason = "this plugin brings no stand-in windows; give a window handle number";
+      return std::nullopt;
+    }
+    Value v;
+    v.type = Type::Window;
+    v.object = TheHost().NewWindow(newNativeWindow_());
+    return v;
+  }
+  return ParseValue(w, type, TheHost(), reason);
+}
+
+bool Session::Arguments(const Form &form, const CallWords &call, std::vector<Value> *values,
+                        std::string *error) const {
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    const standin::Parameter &p = form.parameters[i];
+    Type type = TypeFromName(p.type);
+    std::string reason;
+    std::optional<Value> v;
+    if (type == Type::Unsupported || type == Type::Point) {
+      reason = "this host cannot pass a " + p.type;
+    } else {
+      v = Argument(call.args[i], type, *values, &reason);
+    }
+    if (!v) {
+      *error = "argument " + std::to_string(i + 1) + " of " + call.name + " (" +
+               (p.extends ? "extends " : "") + p.name + " as " + p.type + "): " + reason;
+      return false;
+    }
+    values->push_back(*v);
+  }
+  return true;
+}
+
+bool Session::CallForm(const Form &form, const std::string &name, const std::vector<Value> &values,
+                       std::vector<std::string> *lines, std::string *why) {
+  const std::string member = form.member->owner + "." + form.member->line;
+  Type resultType = TypeFromName(form.result);
+  const void *function = form.setter ? form.member->setter : form.member->function;
+  size_t logStart = TheHost().Log().size();
+  Value result;
+  bool invoked = false;
+  try {
+    InPlugin call(Stage::Calling, member);
+    invoked = Invoke(function, values, resultType, &result, why);
+  } catch (abi::__forced_unwind &) {
+    throw;
+  } catch (...) {
+    *why = member + " threw " + CurrentException();
+    faulted_ = true;
+    return false;
+  }
+  if (!invoked) {
+    *why = name + ": " + *why;
+    return false;
+  }
+  if (trace_) {
+    const auto &log = TheHost().Log();
+    for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + log[i]);
+  }
+  // A write beside a block, in the slack its inaccessible pages leave:
+  // reported as the crash it would be on the other side of the block.
+  const std::vector<std::string> damaged = TheHost().DamagedBlocks();
+  if (!damaged.empty()) {
+    *why = member + " crashed (wrote outside " + damaged.front() + ")";
+    faulted_ = true;
+    return false;
+  }
+  std::vector<std::string> raised = TheHost().TakeRaised();
+  if (!raised.empty()) {
+    lastRaised_ = true;
+    *why = name + " raised " + raised.front();
+    return false;
+  }
+  if (resultType != Type::None) Show("", result, lines);
+  ShowArguments(form, values, lines);
+  return true;
+}
+
+void Session::ShowArguments(const Form &form, const std::vector<Value> &values,
+                            std::vector<std::string> *lines) {
+  // Every block passed, once, with the bytes the call left in it.
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].type != Type::MemoryBlock) continue;
+    bool earlier = false;
+    for (size_t k = 0; k < i; ++k) earlier = earlier || values[k].object == values[i].object;
+    if (!earlier) Show(form.parameters[i].name, values[i], lines);
+  }
+  // Windows join the history so a later call can pass the same one again.
+  for (size_t i = 0; keepHistory_ && i < values.size(); ++i) {
+    if (values[i].type == Type::Window && values[i].object) {
+      Show(form.parameters[i].name, values[i], lines);
+    }
+  }
+}
+
+bool Session::Call(const std::vector<Word> &words, std::vector<std::string> *lines,
+                   std::string *why) {
+  lastRaised_ = false;
+  CallWords call;
+  std::vector<Form> forms;
+  std::vector<const Form *> fitting;
+  if (!ReadCallWords(words, &call, why) || !FindForms(call, &forms, why) ||
+      !FittingForms(call, forms, &fitting, why)) {
+    return false;
+  }
   // The first form whose arguments all convert.
   std::string firstError;
   for (const Form *form : fitting) {
     std::vector<Value> values;
     std::string error;
-    for (size_t i = 0; i < args.size() && error.empty(); ++i) {
-      const standin::Parameter &p = form->parameters[i];
-      Type type = TypeFromName(p.type);
-      const Word &w = args[i];
-      std::string reason;
-      std::optional<Value> v;
-      if (type == Type::Unsupported || type == Type::Point) {
-        reason = "this host cannot pass a " + p.type;
-      } else if (IsReference(w, '$')) {
-        size_t n = 0;
-        if (!ReferenceNumber(w, &n)) {
-          reason = "'" + Printable(w.text) + "' is not a history reference ($ and a number)";
-        } else if (n == 0 || n > history_.size()) {
-          reason = "there is no " + Printable(w.text) + " (history has " + std::to_string(history_.size()) +
-                   " values)";
-        } else {
-          v = Reuse(history_[n - 1].value, type, &reason);
-          if (!v) reason = Printable(w.text) + ": " + reason;
-        }
-      } else if (IsReference(w, '@')) {
-        size_t n = 0;
-        if (!ReferenceNumber(w, &n)) {
-          reason = "'" + Printable(w.text) + "' is not an argument reference (@ and a number)";
-        } else if (n == 0 || n > i) {
-          reason = Printable(w.text) + " must name an earlier argument of this call";
-        } else if (values[n - 1].type != type) {
-          reason = Printable(w.text) + " is " + Article(values[n - 1].type) + ", not " + Article(type);
-        } else {
-          v = values[n - 1];
-        }
-      } else if (type == Type::Window && !w.quoted && w.text == "new") {
-        if (newNativeWindow_) {
-          v = Value{};
-          v->type = Type::Window;
-          v->object = TheHost().NewWindow(newNativeWindow_());
-        } else {
-          reason = "this plugin brings no stand-in windows; give a window handle number";
-        }
-      } else {
-        v = ParseValue(w, type, TheHost(), &reason);
-      }
-      if (!v) {
-        error = "argument " + std::to_string(i + 1) + " of " + name + " (" +
-                (p.extends ? "extends " : "") + p.name + " as " + p.type + "): " + reason;
-      } else {
-        values.push_back(*v);
-      }
-    }
-    if (!error.empty()) {
-      if (firstError.empty()) firstError = error;
-      continue;
-    }
-    Type resultType = TypeFromName(form->result);
-    const void *function = form->setter ? form->member->setter : form->member->function;
-    size_t logStart = TheHost().Log().size();
-    Value result;
-    bool invoked = false;
-    try {
-      InPlugin call(Stage::Calling, form->member->owner + "." + form->member->line);
-      invoked = Invoke(function, values, resultType, &result, why);
-    } catch (abi::__forced_unwind &) {
-      throw;
-    } catch (...) {
-      *why = form->member->owner + "." + form->member->line + " threw " + CurrentException();
-      faulted_ = true;
-      return false;
-    }
-    if (!invoked) {
-      *why = name + ": " + *why;
-      return false;
-    }
-    if (trace_) {
-      const auto &log = TheHost().Log();
-      for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + log[i]);
-    }
-    // A write beside a block, in the slack its inaccessible pages leave:
-    // reported as the crash it would be on the other side of the block.
-    const std::vector<std::string> damaged = TheHost().DamagedBlocks();
-    if (!damaged.empty()) {
-      *why = form->member->owner + "." + form->member->line + " crashed (wrote outside " +
-             damaged.front() + ")";
-      faulted_ = true;
-      return false;
-    }
-    std::vector<std::string> raised = TheHost().TakeRaised();
-    if (!raised.empty()) {
-      lastRaised_ = true;
-      *why = name + " raised " + raised.front();
-      return false;
-    }
-    if (resultType != Type::None) Show("", result, lines);
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (values[i].type != Type::MemoryBlock) continue;
-      bool earlier = false;
-      for (size_t k = 0; k < i; ++k) earlier = earlier || values[k].object == values[i].object;
-      if (!earlier) Show(form->parameters[i].name, values[i], lines);
-    }
-    // Windows join the history so a later call can pass the same one again.
-    for (size_t i = 0; keepHistory_ && i < values.size(); ++i) {
-      if (values[i].type == Type::Window && values[i].object) {
-        Show(form->parameters[i].name, values[i], lines);
-      }
-    }
-    return true;
+    if (Arguments(*form, call, &values, &error)) return CallForm(*form, call.name, values, lines, why);
+    if (firstError.empty()) firstError = error;
   }
   *why = firstError;
   return false;
-}
-
-// --- Words --------------------------------------------------------------------------
-
-bool SplitLine(const std::string &line, std::vector<Word> *words, std::string *why) {
-  words->clear();
-  if (size_t nul = line.find('\0'); nul != std::string::npos) {
-    // No argument can carry one to a plugin: host strings from the command
-    // line and C strings end there.
-    size_t start = line.find_last_of(" \t", nul), end = line.find_first_of(" \t", nul);
-    start = start == std::string::npos ? 0 : start + 1;
-    *why = "a NUL byte in '" + Printable(line.substr(start, end - start)) +
-           "'; words cannot hold NUL bytes";
-    return false;
-  }
-  Word current;
-  bool started = false;  // a word is being read (quotes make even "" a word)
-  bool inQuote = false, inParens = false, parensSeen = false, sawComma = false;
-  auto flush = [&](bool inList) -> bool {
-    if (inList) {
-      while (!current.quoted && !current.text.empty() && current.text.back() == ' ') {
-        current.text.pop_back();
-      }
-      if (!started || (!current.quoted && current.text.empty())) {
-        *why = "empty argument in the list";
-        return false;
-      }
-    }
-    if (started) words->push_back(current);
-    current = Word();
-    started = false;
-    return true;
-  };
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (inQuote) {
-      if (c == '\\' && i + 1 < line.size()) {
-        current.text += line[++i];
-      } else if (c == '"') {
-        inQuote = false;
-      } else {
-        current.text += c;
-      }
-    } else if (c == '"') {
-      inQuote = true;
-      current.quoted = true;
-      started = true;
-    } else if (c == '(' && !inParens && !parensSeen && words->empty() && started) {
-      if (!flush(false)) return false;
-      inParens = parensSeen = true;
-      sawComma = false;
-    } else if (c == ')' && inParens) {
-      inParens = false;
-      if ((started || sawComma) && !flush(true)) return false;
-    } else if (c == ',' && inParens) {
-      sawComma = true;
-      if (!flush(true)) return false;
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      if (inParens) {
-        if (started && !current.quoted) current.text += ' ';
-      } else if (!flush(false)) {
-        return false;
-      }
-    } else {
-      current.text += c;
-      started = true;
-    }
-  }
-  if (inQuote) {
-    *why = "unclosed quote";
-    return false;
-  }
-  if (inParens) {
-    *why = "unclosed parenthesis";
-    return false;
-  }
-  return flush(false);
-}
-
-Word ArgumentWord(const std::string &arg) {
-  if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') {
-    return Word{arg.substr(1, arg.size() - 2), true};
-  }
-  return Word{arg, false};
 }
 
 }  // namespace xojohost

@@ -3,11 +3,15 @@
 // command-line host.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalog.h"
+#include "plugin_loader.h"
 #include "values.h"
+#include "words.h"
 
 namespace xojohost {
 
@@ -58,7 +62,36 @@ class Session {
     std::vector<standin::Parameter> parameters;
     std::string result;  // type name, empty for none
   };
+  // A call as typed: "Owner.Name" or "Name", its arguments, and whether the
+  // last one is assigned ("= value").
+  struct CallWords {
+    std::string typed;  // the first word, as typed
+    std::string owner;  // empty when not given
+    std::string name;
+    std::vector<Word> args;
+    bool assign = false;
+  };
+  bool ReadCallWords(const std::vector<Word> &words, CallWords *call, std::string *why);
+  // Every form of the member named, of every owner unless one is given.
   std::vector<Form> FormsNamed(const std::string &owner, const std::string &name) const;
+  bool FindForms(const CallWords &call, std::vector<Form> *forms, std::string *why) const;
+  // The forms this host can call with as many arguments as given, all of
+  // one owner.
+  bool FittingForms(const CallWords &call, const std::vector<Form> &forms,
+                    std::vector<const Form *> *fitting, std::string *why) const;
+  // One word as an argument of `type`: $N, @N (of the values `before` it),
+  // "new" for a window, or a value typed out.
+  std::optional<Value> Argument(const Word &word, Type type, const std::vector<Value> &before,
+                                std::string *reason) const;
+  // Every word of the call as an argument of `form`; false with the first
+  // word that does not convert.
+  bool Arguments(const Form &form, const CallWords &call, std::vector<Value> *values,
+                 std::string *error) const;
+  // Calls the form's function in the plugin and reports what came of it.
+  bool CallForm(const Form &form, const std::string &name, const std::vector<Value> &values,
+                std::vector<std::string> *lines, std::string *why);
+  void ShowArguments(const Form &form, const std::vector<Value> &values,
+                     std::vector<std::string> *lines);
   std::string Show(const std::string &label, const Value &value, std::vector<std::string> *lines);
 
   void FindPlatformStandIn();
@@ -72,14 +105,5 @@ class Session {
   bool faulted_ = false;
   bool lastRaised_ = false;
 };
-
-// Splits a line typed in interactive mode into words: blanks separate words,
-// double quotes keep text (blanks included) together, and "Name(a, b)" gives
-// the words Name, a, b, with commas separating the arguments. False with the
-// reason in *why (an unclosed quote or parenthesis).
-bool SplitLine(const std::string &line, std::vector<Word> *words, std::string *why);
-
-// A command-line argument as a word: one wrapped in double quotes is quoted.
-Word ArgumentWord(const std::string &arg);
 
 }  // namespace xojohost

@@ -10,11 +10,18 @@
 namespace xojohost {
 namespace {
 
-std::string Lower(const std::string &s) {
-  std::string out = s;
-  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+// Every type this host knows by name; the first name of a type is the one
+// messages show.
+struct TypeName {
+  Type type;
+  const char *name;
+};
+constexpr TypeName kTypeNames[] = {
+    {Type::Integer, "Integer"},      {Type::Int32, "Int32"},         {Type::Int16, "Int16"},
+    {Type::Double, "Double"},        {Type::Boolean, "Boolean"},     {Type::String, "String"},
+    {Type::MemoryBlock, "MemoryBlock"}, {Type::Window, "Window"},    {Type::Point, "REALbasic.Point"},
+    {Type::Point, "Point"},
+};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -117,18 +124,18 @@ std::string ShortestDouble(double d) {
 }  // namespace
 
 Type TypeFromName(const std::string &name) {
-  std::string t = Lower(name);
-  if (t.empty()) return Type::None;
-  if (t == "integer") return Type::Integer;
-  if (t == "int32") return Type::Int32;
-  if (t == "int16") return Type::Int16;
-  if (t == "double") return Type::Double;
-  if (t == "boolean") return Type::Boolean;
-  if (t == "string") return Type::String;
-  if (t == "memoryblock") return Type::MemoryBlock;
-  if (t == "window") return Type::Window;
-  if (t == "realbasic.point" || t == "point") return Type::Point;
+  if (name.empty()) return Type::None;
+  for (const TypeName &t : kTypeNames) {
+    if (standin::SameName(name, t.name)) return t.type;
+  }
   return Type::Unsupported;
+}
+
+std::string TypeWord(Type type) {
+  for (const TypeName &t : kTypeNames) {
+    if (t.type == type) return t.name;
+  }
+  return "value";
 }
 
 bool ParseInteger(const std::string &word, int bits, int64_t *out) {
@@ -215,7 +222,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
   Value v;
   v.type = type;
   const std::string &w = word.text;
-  bool nil = !word.quoted && Lower(w) == "nil";
+  bool nil = !word.quoted && standin::SameName(w, "nil");
   switch (type) {
     case Type::Integer:
     case Type::Int32:
@@ -239,10 +246,9 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       return v;
     }
     case Type::Boolean: {
-      std::string b = Lower(w);
-      if (b == "true" || b == "1") {
+      if (standin::SameName(w, "true") || w == "1") {
         v.integer = 1;
-      } else if (b == "false" || b == "0") {
+      } else if (standin::SameName(w, "false") || w == "0") {
         v.integer = 0;
       } else {
         *why = "'" + Printable(w) + "' is not a Boolean (True or False)";
@@ -255,7 +261,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       return v;
     case Type::MemoryBlock: {
       // "ptr:" makes the block as one made from a bare Ptr: its Size is -1.
-      const bool fromPtr = Lower(w).rfind("ptr:", 0) == 0;
+      const bool fromPtr = standin::SameName(w.substr(0, 4), "ptr:");
       auto bytes = ParseHexBytes(fromPtr ? w.substr(4) : w, why);
       if (!bytes) {
         *why = "'" + Printable(w) + "' is not a MemoryBlock in hex bytes: " + *why;

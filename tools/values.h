@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "declaration.h"
 #include "standin_host.h"
 
 namespace xojohost {
@@ -30,6 +31,9 @@ enum class Type {
 // The type a declaration names (case-insensitive, as the host reads it);
 // Unsupported for anything this host cannot pass. An empty name is None.
 Type TypeFromName(const std::string &name);
+// The name messages give a type ("Int32", "REALbasic.Point"); "value" for
+// None and Unsupported.
+std::string TypeWord(Type type);
 
 // How a word was typed: quoted text is always taken literally.
 struct Word {

@@ -111,6 +111,32 @@ void Print(const std::vector<std::string> &lines) {
   std::fflush(stdout);
 }
 
+void PrintHistory(const Session &session) {
+  const auto &history = session.History();
+  for (size_t i = 0; i < history.size(); ++i) {
+    std::string label = history[i].label.empty() ? "" : " (" + history[i].label + ")";
+    std::printf("$%zu%s = %s\n", i + 1, label.c_str(),
+                FormatValue(history[i].value, standin::Host::Get()).c_str());
+  }
+}
+
+// A line of interactive mode that is one of its own commands (help, list,
+// history): done here, true. Anything else is a call: false.
+bool RunCommand(const Session &session, const std::vector<Word> &words) {
+  if (words.size() != 1 || words[0].quoted) return false;
+  const std::string &command = words[0].text;
+  if (command == "help") {
+    std::printf("%s", kUsage);
+  } else if (command == "list") {
+    std::printf("%s", Listing(session.Owners()).c_str());
+  } else if (command == "history") {
+    PrintHistory(session);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int Interactive(Session &session) {
   session.SetKeepHistory(true);
   bool tty = isatty(0);
@@ -132,23 +158,7 @@ int Interactive(Session &session) {
     if (words.empty() || (!words[0].quoted && words[0].text[0] == '#')) continue;
     const std::string &command = words[0].quoted ? std::string() : words[0].text;
     if (words.size() == 1 && (command == "quit" || command == "exit")) break;
-    if (words.size() == 1 && command == "help") {
-      std::printf("%s", kUsage);
-      continue;
-    }
-    if (words.size() == 1 && command == "list") {
-      std::printf("%s", Listing(session.Owners()).c_str());
-      continue;
-    }
-    if (words.size() == 1 && command == "history") {
-      const auto &history = session.History();
-      for (size_t i = 0; i < history.size(); ++i) {
-        std::string label = history[i].label.empty() ? "" : " (" + history[i].label + ")";
-        std::printf("$%zu%s = %s\n", i + 1, label.c_str(),
-                    FormatValue(history[i].value, standin::Host::Get()).c_str());
-      }
-      continue;
-    }
+    if (RunCommand(session, words)) continue;
     std::vector<std::string> lines;
     bool ok = session.Call(words, &lines, &why);
     Print(lines);
@@ -198,41 +208,65 @@ bool ParseTimeout(const std::string &text, uint32_t *ms) {
 
 constexpr uint32_t kDefaultTimeoutMs = 60 * 1000;
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  bool trace = false, interactive = false;
+struct Options {
+  bool help = false;
+  bool trace = false;
+  bool interactive = false;
   uint32_t timeoutMs = kDefaultTimeoutMs;
+  std::string path;               // the plugin
+  std::vector<std::string> call;  // the member and its arguments, if any
+};
+
+// The command line; false with the reason in *why when it is not usable.
+bool ParseOptions(int argc, char **argv, Options *options, std::string *why) {
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::printf("%s", kUsage);
-      return kExitOk;
+      options->help = true;
+      return true;
     } else if (a == "--trace") {
-      trace = true;
+      options->trace = true;
     } else if (a == "-i" || a == "--interactive") {
-      interactive = true;
+      options->interactive = true;
     } else if (a == "--timeout" || a.rfind("--timeout=", 0) == 0) {
       std::string value = a == "--timeout" ? (i + 1 < argc ? argv[++i] : "") : a.substr(10);
-      if (!ParseTimeout(value, &timeoutMs)) {
-        return Fail(kExitUsage, "--timeout takes a number of seconds (0 for no limit), not '" +
-                                    Printable(value) + "'");
+      if (!ParseTimeout(value, &options->timeoutMs)) {
+        *why = "--timeout takes a number of seconds (0 for no limit), not '" + Printable(value) + "'";
+        return false;
       }
     } else if (a == "--") {
       ++i;
       break;
     } else if (a.size() > 1 && a[0] == '-') {
-      return Fail(kExitUsage, "unknown option " + Printable(a) + " (--help shows the usage)");
+      *why = "unknown option " + Printable(a) + " (--help shows the usage)";
+      return false;
     } else {
       break;
     }
   }
-  if (i >= argc) return Fail(kExitUsage, "no plugin given (--help shows the usage)");
-  std::string path = argv[i++];
-  if (interactive && i < argc) {
-    return Fail(kExitUsage, "interactive mode reads its calls from standard input, not arguments");
+  if (i >= argc) {
+    *why = "no plugin given (--help shows the usage)";
+    return false;
   }
-  std::vector<std::string> call(argv + i, argv + argc);
-  return RunSupervised(timeoutMs, [&] { return RunSession(path, interactive, trace, call); });
+  options->path = argv[i++];
+  if (options->interactive && i < argc) {
+    *why = "interactive mode reads its calls from standard input, not arguments";
+    return false;
+  }
+  options->call.assign(argv + i, argv + argc);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  std::string why;
+  if (!ParseOptions(argc, argv, &o, &why)) return Fail(kExitUsage, why);
+  if (o.help) {
+    std::printf("%s", kUsage);
+    return kExitOk;
+  }
+  return RunSupervised(o.timeoutMs, [&] { return RunSession(o.path, o.interactive, o.trace, o.call); });
 }

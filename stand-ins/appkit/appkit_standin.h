@@ -27,6 +27,7 @@
 // caller does not own, and every use of a released or unknown string, is an error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,8 +65,7 @@ APPKIT_STANDIN_API int WindowDisplays(NativeWindow window);
 // Strings, held by the caller (one reference).
 APPKIT_STANDIN_API CFStringRef NewString(const std::u16string &units);
 // The same from UTF-8 bytes, typed as the host stand-in's CFString maker
-// (Host::SetCFStringMaker) takes it, so a host that looks it up by name calls
-// it through its exact type.
+// (Host::SetCFStringMaker) takes it.
 APPKIT_STANDIN_API const void *NewStringFromUTF8(const std::string &bytes);
 APPKIT_STANDIN_API std::string Name(CFStringRef text);  // "cf#3", "nil"
 APPKIT_STANDIN_API int LiveStrings();
@@ -79,3 +79,11 @@ APPKIT_STANDIN_API std::vector<std::string> Errors();
 APPKIT_STANDIN_API std::optional<std::string> ToUTF8(const std::u16string &units);
 
 }  // namespace appkit_standin
+
+// Plain C entry points, for a host that finds the stand-in by name in a
+// plugin's dependencies (xojo-host): they do what NewStringFromUTF8 and
+// NewWindow do.
+extern "C" {
+APPKIT_STANDIN_API const void *appkit_standin_NewStringFromUTF8(const char *bytes, size_t length);
+APPKIT_STANDIN_API intptr_t appkit_standin_NewWindow(void);
+}

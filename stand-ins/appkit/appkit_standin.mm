@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "appkit_seam.h"
+#include "hex.h"
 
 NSApplication *NSApp = nil;
 
@@ -96,11 +97,7 @@ std::string Quote(const std::u16string &units) {
   return utf8 ? "\"" + *utf8 + "\"" : "(unpaired surrogate)";
 }
 
-std::string Hex(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
-  return buffer;
-}
+using standin::Hex;
 
 // A string handed to a CoreFoundation call or a message: live and known, else
 // the misuse is recorded and null comes back.
@@ -400,3 +397,9 @@ std::optional<std::string> ToUTF8(const std::u16string &units) {
 }
 
 }  // namespace appkit_standin
+
+extern "C" const void *appkit_standin_NewStringFromUTF8(const char *bytes, size_t length) {
+  return appkit_standin::NewStringFromUTF8(std::string(bytes, length));
+}
+
+extern "C" intptr_t appkit_standin_NewWindow(void) { return appkit_standin::NewWindow(); }

@@ -8,13 +8,22 @@ namespace {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-bool SameWord(const std::string &a, const char *b) {
-  size_t i = 0;
-  for (; b[i]; ++i) {
-    if (i >= a.size() || std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+bool SameWord(const std::string &a, const char *b) { return SameName(a, b); }
+
+}  // namespace
+
+bool SameName(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
   }
-  return i == a.size();
+  return true;
 }
+
+namespace {
 
 class Reader {
  public:

@@ -24,6 +24,10 @@ struct Declaration {
   std::string returnType;  // empty when the member returns nothing
 };
 
+// Whether two names are the same as the host compares names and keywords:
+// ignoring the case of ASCII letters ("memoryblock" and "MemoryBlock").
+bool SameName(const std::string &a, const std::string &b);
+
 // The parsed line, or nothing with the reason in *error.
 std::optional<Declaration> ParseDeclaration(const std::string &line, std::string *error = nullptr);
 

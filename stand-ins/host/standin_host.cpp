@@ -11,10 +11,11 @@
 // winuser.h maps RegisterClass to RegisterClassA/W, which would rename our member.
 #undef RegisterClass
 #else
-#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
+
+#include "hex.h"
 
 namespace standin {
 namespace {
@@ -137,17 +138,6 @@ std::string Quote(const char *bytes, int count) {
   if (!bytes) return "null";
   if (count < 0) return "\"\"";
   return "\"" + std::string(bytes, static_cast<size_t>(count)) + "\"";
-}
-
-std::optional<std::string> Text(const char *text) {
-  if (!text) return std::nullopt;
-  return std::string(text);
-}
-
-std::string Hex(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(value));
-  return buffer;
 }
 
 // Like the real host, the stand-in takes calls from a plugin on any thread:
@@ -320,125 +310,6 @@ std::vector<std::string> Host::Calls() const {
     if (line.rfind("ask ", 0) != 0) calls.push_back(line);
   }
   return calls;
-}
-
-// --- Catalog ----------------------------------------------------------------
-
-void Host::ClearCatalog() {
-  modules_.clear();
-  classes_.clear();
-  rejected_.clear();
-}
-
-std::vector<MethodRecord> Host::CopyMethods(const std::string &owner,
-                                            const REALmethodDefinition *m, size_t n) {
-  std::vector<MethodRecord> out;
-  for (size_t i = 0; m && i < n; ++i) {
-    MethodRecord r;
-    r.function = reinterpret_cast<const void *>(m[i].function);
-    r.setterFunction = reinterpret_cast<const void *>(m[i].setterFunction);
-    r.declaration = Text(m[i].declaration);
-    r.flags = m[i].mFlags;
-    r.attributeCount = m[i].attributeCount;
-    r.attributes = m[i].attributes;
-    std::string why;
-    if (!r.declaration) {
-      rejected_.push_back(owner + ": method " + std::to_string(i) + " has no declaration");
-    } else if (!ParseDeclaration(*r.declaration, &why)) {
-      rejected_.push_back(owner + ": " + *r.declaration + ": " + why);
-    }
-    out.push_back(r);
-  }
-  return out;
-}
-
-std::vector<PropertyRecord> Host::CopyProperties(const std::string &owner, const REALproperty *p,
-                                                 size_t n) {
-  std::vector<PropertyRecord> out;
-  for (size_t i = 0; p && i < n; ++i) {
-    PropertyRecord r;
-    r.group = Text(p[i].group);
-    r.name = Text(p[i].name);
-    r.type = Text(p[i].type);
-    r.flags = p[i].flags;
-    r.getter = reinterpret_cast<const void *>(p[i].getter);
-    r.setter = reinterpret_cast<const void *>(p[i].setter);
-    r.param = p[i].param;
-    r.editor = reinterpret_cast<const void *>(p[i].editor);
-    r.enumCount = p[i].enumCount;
-    r.enumEntries = p[i].enumEntries;
-    r.attributeCount = p[i].attributeCount;
-    r.attributes = p[i].attributes;
-    if (!r.name || !r.type || !ParseDeclaration(*r.name + " as " + *r.type)) {
-      rejected_.push_back(owner + ": property " + std::to_string(i) + " is not a valid member");
-    }
-    out.push_back(r);
-  }
-  return out;
-}
-
-void Host::RegisterModule(REALmoduleDefinition *module) {
-  ModuleRecord record;
-  record.address = module;
-  if (module) {
-    record.raw = *module;
-    record.name = Text(module->name);
-    std::string owner = record.name.value_or("(unnamed module)");
-    record.methods = CopyMethods(owner, module->methods, module->methodCount);
-    record.properties = CopyProperties(owner, module->properties, module->propertyCount);
-  }
-  Note("PluginRegisterModule(" + record.name.value_or("null") + ")");
-  modules_.push_back(std::move(record));
-}
-
-void Host::RegisterClass(REALclassDefinition *cls) {
-  ClassRecord record;
-  record.address = cls;
-  if (cls) {
-    record.raw = *cls;
-    record.name = Text(cls->name);
-    record.superName = Text(cls->superName);
-    record.interfaces = Text(cls->interfaces);
-    std::string owner = record.name.value_or("(unnamed class)");
-    record.methods = CopyMethods(owner, cls->methods, cls->methodCount);
-    record.properties = CopyProperties(owner, cls->properties, cls->propertyCount);
-    record.sharedMethods = CopyMethods(owner, cls->sharedMethods, cls->sharedMethodCount);
-    record.sharedProperties =
-        CopyProperties(owner, cls->sharedProperties, cls->sharedPropertyCount);
-  }
-  Note("PluginRegisterClass(" + record.name.value_or("null") + ")");
-  classes_.push_back(std::move(record));
-}
-
-const ModuleRecord *Host::Module(const std::string &name) const {
-  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
-    if (it->name == name) return &*it;
-  }
-  return nullptr;
-}
-
-const ClassRecord *Host::Class(const std::string &name) const {
-  for (auto it = classes_.rbegin(); it != classes_.rend(); ++it) {
-    if (it->name == name) return &*it;
-  }
-  return nullptr;
-}
-
-const void *Host::Function(const std::string &owner, const std::string &declaration) const {
-  auto find = [&](const std::vector<MethodRecord> &methods) -> const void * {
-    for (const auto &m : methods) {
-      if (m.declaration == declaration) return m.function;
-    }
-    return nullptr;
-  };
-  if (const ModuleRecord *module = Module(owner)) {
-    if (const void *f = find(module->methods)) return f;
-  }
-  if (const ClassRecord *cls = Class(owner)) {
-    if (const void *f = find(cls->sharedMethods)) return f;
-    if (const void *f = find(cls->methods)) return f;
-  }
-  return nullptr;
 }
 
 // --- Objects ----------------------------------------------------------------
@@ -763,60 +634,6 @@ std::vector<std::string> Host::AccountingErrors() const {
     }
   }
   return errors;
-}
-
-// --- Plugin libraries -------------------------------------------------------
-
-PluginLibrary::PluginLibrary(const std::string &path) {
-#if defined(_WIN32)
-  handle_ = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
-  if (!handle_) error_ = path + ": LoadLibrary failed with error " + std::to_string(GetLastError());
-#else
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) {
-    const char *why = dlerror();
-    error_ = why ? why : path + ": cannot be loaded";
-  }
-#endif
-}
-
-PluginLibrary::~PluginLibrary() {
-  if (!handle_) return;
-#if defined(_WIN32)
-  FreeLibrary(reinterpret_cast<HMODULE>(handle_));
-#else
-  dlclose(handle_);
-#endif
-}
-
-void *PluginLibrary::Symbol(const char *name) const {
-  if (!handle_) return nullptr;
-#if defined(_WIN32)
-  return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name));
-#else
-  return dlsym(handle_, name);
-#endif
-}
-
-bool Plugin::Main(REALResolver resolver) const {
-  auto main = reinterpret_cast<void (*)(REALResolver)>(Symbol("REALPluginMain"));
-  if (!main) return false;
-  main(resolver);
-  return true;
-}
-
-std::string PluginPath(const std::string &name) {
-  const char *dir = std::getenv("VH_PLUGIN_DIR");
-#if defined(VH_DEFAULT_PLUGIN_DIR)
-  std::string base = dir ? dir : VH_DEFAULT_PLUGIN_DIR;
-#else
-  std::string base = dir ? dir : ".";
-#endif
-#if defined(_WIN32)
-  return base + "/" + name + ".dll";
-#else
-  return base + "/" + name + ".so";
-#endif
 }
 
 }  // namespace standin

@@ -1,4 +1,6 @@
-// A stand-in for the Xojo host, for tests and the command-line host.
+// A stand-in for the Xojo host, for tests, the command-line host (xojo-host)
+// and the Help generator. The registration records are in catalogue.h, the
+// plugin loader in plugin_loader.h; this header brings both.
 //
 // It hands a plugin a resolver whose known entries a test chooses, logs in
 // order every entry name asked and every entry or host method called (with
@@ -47,56 +49,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "declaration.h"
+#include "catalogue.h"
 #include "plugin_abi.h"
+#include "plugin_loader.h"
 
 namespace standin {
-
-// A registered method entry, copied out member for member.
-struct MethodRecord {
-  const void *function = nullptr;
-  const void *setterFunction = nullptr;
-  std::optional<std::string> declaration;
-  uint32_t flags = 0;
-  size_t attributeCount = 0;
-  const void *attributes = nullptr;
-};
-
-// A registered property entry, copied out member for member.
-struct PropertyRecord {
-  std::optional<std::string> group;
-  std::optional<std::string> name;
-  std::optional<std::string> type;
-  uint32_t flags = 0;
-  const void *getter = nullptr;
-  const void *setter = nullptr;
-  int32_t param = 0;
-  const void *editor = nullptr;
-  size_t enumCount = 0;
-  const void *enumEntries = nullptr;
-  size_t attributeCount = 0;
-  const void *attributes = nullptr;
-};
-
-struct ModuleRecord {
-  const REALmoduleDefinition *address = nullptr;
-  REALmoduleDefinition raw{};  // the record as registered, every member
-  std::optional<std::string> name;
-  std::vector<MethodRecord> methods;
-  std::vector<PropertyRecord> properties;
-};
-
-struct ClassRecord {
-  const REALclassDefinition *address = nullptr;
-  REALclassDefinition raw{};  // the record as registered, every member
-  std::optional<std::string> name;
-  std::optional<std::string> superName;
-  std::optional<std::string> interfaces;
-  std::vector<MethodRecord> methods;
-  std::vector<PropertyRecord> properties;
-  std::vector<MethodRecord> sharedMethods;
-  std::vector<PropertyRecord> sharedProperties;
-};
 
 // Every host entry this stand-in can answer.
 const std::vector<std::string> &AllEntryNames();
@@ -271,41 +228,5 @@ class Host {
   bool logging_ = true;
   std::function<const void *(const std::string &)> cfStringMaker_;
 };
-
-// A loaded plugin, however it was loaded; unloaded when destroyed, so each
-// load starts with fresh statics.
-class Plugin {
- public:
-  Plugin() = default;
-  virtual ~Plugin() = default;
-  Plugin(const Plugin &) = delete;
-  Plugin &operator=(const Plugin &) = delete;
-
-  virtual bool Loaded() const = 0;
-  virtual const std::string &Error() const = 0;
-  // An exported C function or variable by its C name ("REALPluginMain").
-  virtual void *Symbol(const char *name) const = 0;
-  // Calls REALPluginMain with the stand-in's resolver; false when the
-  // plugin has no REALPluginMain.
-  bool Main(REALResolver resolver = &Host::Resolve) const;
-};
-
-// Loads a plugin library the way the host does (dlopen / LoadLibrary).
-class PluginLibrary : public Plugin {
- public:
-  explicit PluginLibrary(const std::string &path);
-  ~PluginLibrary() override;
-
-  bool Loaded() const override { return handle_ != nullptr; }
-  const std::string &Error() const override { return error_; }
-  void *Symbol(const char *name) const override;
-
- private:
-  void *handle_ = nullptr;
-  std::string error_;
-};
-
-// Where the build put the plugins (set by the build for tests and tools).
-std::string PluginPath(const std::string &name);
 
 }  // namespace standin

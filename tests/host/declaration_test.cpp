@@ -46,6 +46,29 @@ TEST(Declaration, AcceptsTheHostsForms) {
   }
 }
 
+// Names and keywords compare as the host compares them: the case of ASCII
+// letters aside, byte for byte.
+TEST(SameName, IgnoresOnlyTheCaseOfAsciiLetters) {
+  struct Case {
+    const char *a;
+    const char *b;
+    bool same;
+  } cases[] = {
+      {"MemoryBlock", "memoryblock", true},
+      {"REALbasic.Point", "realbasic.POINT", true},
+      {"", "", true},
+      {"Int32", "Int3", false},
+      {"Int3", "Int32", false},
+      {"Int32", "Int16", false},
+      {"a_1", "A_1", true},
+      {"[", "{", false},  // 0x5B and 0x7B differ by the case bit but are no letters
+      {"\xC3\xA9", "\xC3\x89", false},  // é and É: not ASCII, compared as bytes
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a << " / " << c.b;
+  }
+}
+
 TEST(Declaration, RejectsMalformedLines) {
   for (const char *line : {
            "",

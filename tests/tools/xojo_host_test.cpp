@@ -125,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
         Call{kFixture, {"Handle", "4096"}, "4096\n"},
         Call{kFixture, {"FixtureClass.Label"}, "\"\" (nil)\n"}));
 
+// Names, keywords and type names are read without regard to case, as the
+// host reads them: owners and members, True/False, nil, the ptr: prefix.
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, XojoHostCall,
+    ::testing::Values(
+        Call{kBrimtool3, {"vornhaldbitwisemodule.HIWORD", "0x10000"}, "1\n"},
+        Call{kFixture, {"NOT", "TRUE"}, "False\n"},
+        Call{kFixture, {"Not", "fAlSe"}, "True\n"},
+        Call{kFixture, {"Echo", "NiL"}, "\"\" (nil)\n"},
+        Call{kBrimtool3, {"BitSet", "PTR:0000", "9"}, "data = 00 40\n"}));
+
 // Interactive mode: one call per line, a numbered history whose values pass
 // on (the same block, a string), errors reported line by line without ending
 // the session, and exit status 1 when any line failed.
