@@ -257,7 +257,7 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
       const Position s = At(srcBase, srcBit);
       const Position d = At(dstBase, dstBit);
       const unsigned bit = (static_cast<unsigned>(*s.byte) << s.bit) & 0x80u;
-      *d.byte = Merge(*d.byte, bit >> d.bit, 0x80u >> d.bit);
+      *d.byte = static_cast<uint8_t>((*d.byte & ~(0x80u >> d.bit)) | (bit >> d.bit));
       return;
     }
     CopyGeneral(srcBase, srcBit, dstBase, dstBit, count);
