@@ -83,7 +83,7 @@ VH_INLINE bool Any(const V &v) {
 // a multiple; then stores each block at d + offset. Every get comes before
 // the first store.
 template <typename V, typename Get>
-VH_INLINE void PutBlocks(uint8_t *d, size_t n, Get get) {
+VH_INLINE void PutSmall(uint8_t *d, size_t n, Get get) {
   constexpr size_t B = sizeof(V);
   if (n <= 2 * B) {
     V x, y;
@@ -111,9 +111,9 @@ VH_INLINE void PutBlocks(uint8_t *d, size_t n, Get get) {
 }
 
 // Whether diff(x, y, offset) leaves every block of [0, n) all zero, blocks
-// as in PutBlocks.
+// as in PutSmall.
 template <typename V, typename Diff>
-VH_INLINE bool NoDiffBlocks(size_t n, Diff diff) {
+VH_INLINE bool NoDiffSmall(size_t n, Diff diff) {
   constexpr size_t B = sizeof(V);
   V acc, x;
   diff(acc, n - B);
@@ -155,7 +155,7 @@ VH_INLINE auto ByWidth(size_t n, Op op) {
 VH_INLINE void MoveSmall(uint8_t *d, const uint8_t *s, size_t n) {
   ByWidth(n, [=](auto type) {
     using V = typename decltype(type)::type;
-    PutBlocks<V>(d, n, [s](V &v, size_t at) { Load(v, s + at); });
+    PutSmall<V>(d, n, [s](V &v, size_t at) { Load(v, s + at); });
   });
 }
 
@@ -164,7 +164,7 @@ VH_INLINE bool EqualSmall(const uint8_t *a, const uint8_t *b, size_t n) {
   if (n < 8) return std::memcmp(a, b, n) == 0;
   return ByWidth(n, [=](auto type) {
     using V = typename decltype(type)::type;
-    return NoDiffBlocks<V>(n, [=](V &x, size_t at) {
+    return NoDiffSmall<V>(n, [=](V &x, size_t at) {
       V y;
       Load(x, a + at);
       Load(y, b + at);
@@ -208,7 +208,7 @@ VH_INLINE void ShiftSmall(uint8_t *d, const uint8_t *s, unsigned shift, size_t n
   const ShiftMasks m(shift);
   ByWidth(n, [=](auto type) {
     using V = typename decltype(type)::type;
-    PutBlocks<V>(d, n, [=](V &v, size_t at) { Shifted(v, s + at, shift, m); });
+    PutSmall<V>(d, n, [=](V &v, size_t at) { Shifted(v, s + at, shift, m); });
   });
 }
 
@@ -226,7 +226,7 @@ VH_INLINE bool ShiftEqualSmall(const uint8_t *a, unsigned shift, const uint8_t *
   const ShiftMasks m(shift);
   return ByWidth(n, [=](auto type) {
     using V = typename decltype(type)::type;
-    return NoDiffBlocks<V>(n, [=](V &x, size_t at) {
+    return NoDiffSmall<V>(n, [=](V &x, size_t at) {
       V y;
       Shifted(x, a + at, shift, m);
       Load(y, b + at);
