@@ -287,7 +287,7 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
       return (((static_cast<unsigned>(*a.byte) << a.bit) ^ (static_cast<unsigned>(*b.byte) << b.bit)) &
               0x80u) == 0;
     }
-    if (static_cast<uint64_t>(count) - 2 < 7 && (static_cast<uint64_t>(bitA | bitB) >> 61) == 0) {
+    if (static_cast<uint64_t>(count) - 2 < 7 && BothNear(bitA, bitB)) {
       // 2 to 8 bits: one or two bytes from each side.
       const Position a = At(baseA, bitA);
       const Position b = At(baseB, bitB);

@@ -22,11 +22,17 @@ namespace bits::engine {
 constexpr unsigned kLeanMinBits = 65;
 constexpr unsigned kLeanMaxBits = 1016;
 
-// Whether a run is lean: both positions from 0 to 2^61 (so no bit index
-// nears overflow) and a count in the lean range.
+// Whether both bit positions lie from 0 to 2^61, so that no bit index of a
+// short run nears overflow.
+VH_INLINE bool BothNear(int64_t bitA, int64_t bitB) {
+  return (static_cast<uint64_t>(bitA | bitB) >> 61) == 0;
+}
+
+// Whether a run is lean: both positions near (above) and a count in the
+// lean range.
 VH_INLINE bool IsLean(int64_t bitA, int64_t bitB, int64_t count) {
   return static_cast<uint64_t>(count) - kLeanMinBits <= kLeanMaxBits - kLeanMinBits &&
-         (static_cast<uint64_t>(bitA | bitB) >> 61) == 0;
+         BothNear(bitA, bitB);
 }
 
 // How a copy's destination lies against its source. The forward one-bit
