@@ -2,9 +2,11 @@
 // path. Results equal the forward one-bit walk (walk.cpp) on every byte,
 // overlap included (see Place in runs.h for the three behaviours).
 //
-//   CopyRun, CompareRuns     the entry: one-bit runs, compares of up to a
-//                            byte, lean whole-byte runs; everything else goes
-//                            to a lean path or, out of line, a general one
+//   CopyRun, CompareRuns     the entry: one-bit runs (tested first, as a call
+//                            of one bit is little more than its fixed cost),
+//                            compares of up to a byte, lean whole-byte runs;
+//                            everything else goes to a lean path or, out of
+//                            line, a general one
 //   Lean...                  the lean paths (runs of 65 to 1016 bits, see
 //                            runs.h): every load before any store
 //   CopyGeneral, CompareGeneral
@@ -251,15 +253,15 @@ namespace bits {
 using namespace engine;
 
 void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit, int64_t count) {
+  if (count == 1 && (srcBit | dstBit) >= 0) {
+    // One bit: the source byte shifted to put it on top, moved into place.
+    const Position s = At(srcBase, srcBit);
+    const Position d = At(dstBase, dstBit);
+    const unsigned bit = (static_cast<unsigned>(*s.byte) << s.bit) & 0x80u;
+    *d.byte = static_cast<uint8_t>((*d.byte & ~(0x80u >> d.bit)) | (bit >> d.bit));
+    return;
+  }
   if (!IsLean(srcBit, dstBit, count)) {
-    if (count == 1 && (srcBit | dstBit) >= 0) {
-      // One bit: the source byte shifted to put it on top, moved into place.
-      const Position s = At(srcBase, srcBit);
-      const Position d = At(dstBase, dstBit);
-      const unsigned bit = (static_cast<unsigned>(*s.byte) << s.bit) & 0x80u;
-      *d.byte = static_cast<uint8_t>((*d.byte & ~(0x80u >> d.bit)) | (bit >> d.bit));
-      return;
-    }
     CopyGeneral(srcBase, srcBit, dstBase, dstBit, count);
     return;
   }
@@ -280,13 +282,13 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 }
 
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count) {
+  if (count == 1 && (bitA | bitB) >= 0) {
+    const Position a = At(baseA, bitA);
+    const Position b = At(baseB, bitB);
+    return (((static_cast<unsigned>(*a.byte) << a.bit) ^ (static_cast<unsigned>(*b.byte) << b.bit)) &
+            0x80u) == 0;
+  }
   if (!IsLean(bitA, bitB, count)) {
-    if (count == 1 && (bitA | bitB) >= 0) {
-      const Position a = At(baseA, bitA);
-      const Position b = At(baseB, bitB);
-      return (((static_cast<unsigned>(*a.byte) << a.bit) ^ (static_cast<unsigned>(*b.byte) << b.bit)) &
-              0x80u) == 0;
-    }
     if (static_cast<uint64_t>(count) - 2 < 7 && BothNear(bitA, bitB)) {
       // 2 to 8 bits: one or two bytes from each side.
       const Position a = At(baseA, bitA);
