@@ -1,0 +1,207 @@
+// The vector kernels: shifted copies and compares of long byte runs, one
+// loop per vector width (16 bytes everywhere; 32 and 64 bytes, AVX2 and
+// AVX-512, on x86-64 Linux, chosen once when the library loads), and the
+// ...Bytes entries that pick a kernel, a word loop or single bytes by
+// length. Terms and suffixes as in kernels.h.
+#include "kernels.h"
+
+#include "bit_runs.h"
+
+namespace bits::engine {
+namespace {
+
+// d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, n >= sizeof(V),
+// shift 1..7; reads s[0..n]. Every step reads what it needs before it
+// writes, and the last (possibly overlapping) block is read first of all,
+// so a destination that lies before its source in one block (d <= s) is
+// filled from the source as it was.
+template <typename V>
+VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
+  constexpr size_t kBytes = sizeof(V);
+  const ShiftMasks m(shift);
+  V last;
+  Shifted(last, s + n - kBytes, shift, m);
+  size_t j = 0;
+  for (; n - j >= 4 * kBytes; j += 4 * kBytes) {
+    V v0, v1, v2, v3;
+    Shifted(v0, s + j, shift, m);
+    Shifted(v1, s + j + kBytes, shift, m);
+    Shifted(v2, s + j + 2 * kBytes, shift, m);
+    Shifted(v3, s + j + 3 * kBytes, shift, m);
+    Store(d + j, v0);
+    Store(d + j + kBytes, v1);
+    Store(d + j + 2 * kBytes, v2);
+    Store(d + j + 3 * kBytes, v3);
+  }
+  for (; n - j >= kBytes; j += kBytes) {
+    V v;
+    Shifted(v, s + j, shift, m);
+    Store(d + j, v);
+  }
+  Store(d + n - kBytes, last);
+}
+
+// Whether ShiftedFrom applies: it relies on little-endian lanes.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kOneLoad = true;
+#else
+constexpr bool kOneLoad = false;
+#endif
+
+// The lanes of x from the second on, then the first lane of next.
+template <typename V, size_t... I>
+VH_INLINE void NextLanes(V &out, const V &x, const V &next, std::index_sequence<I...>) {
+  out = __builtin_shufflevector(x, next, (I + 1)...);
+}
+
+// As Shifted, for p[0..sizeof(V)) in x and the bytes after them in next:
+// one load per vector instead of two overlapping ones, which halves the
+// loads that cross a cache line; long compares, which read two streams
+// and write none, gain from it. Within a lane, byte j + 1 lies 8 bits
+// above byte j (little-endian), so the low bits of output byte j come from
+// x >> (16 - shift); the lane's top byte takes them from the next lane's
+// first byte.
+template <typename V>
+VH_INLINE void ShiftedFrom(V &out, const V &x, const V &next, unsigned shift, const ShiftMasks &m) {
+  constexpr unsigned kLaneBits = 8 * kWordBytes;
+  V y;
+  NextLanes(y, x, next, std::make_index_sequence<sizeof(V) / kWordBytes>());
+  out = ((x << shift) & m.hi) | (((x >> (16 - shift)) | (y << (kLaneBits - 16 + shift))) & m.lo);
+}
+
+// Whether a's bytes from bit `shift` (1..7) equal b's over n bytes,
+// n >= sizeof(V): reads a[0..n], b[0..n).
+template <typename V>
+VH_INLINE bool ShiftEqualBlocks(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  constexpr size_t kBytes = sizeof(V);
+  const ShiftMasks m(shift);
+  const size_t end = n - kBytes;  // where the last, possibly overlapping, block starts
+  size_t j = 0;
+  for (; end - j >= 4 * kBytes; j += 4 * kBytes) {
+    V x0, x1, x2, x3, y0, y1, y2, y3;
+    if constexpr (kOneLoad && sizeof(V) > kWordBytes) {
+      // Here j + 5 * kBytes <= n, so a's next block may be read whole.
+      V r0, r1, r2, r3, r4;
+      Load(r0, a + j);
+      Load(r1, a + j + kBytes);
+      Load(r2, a + j + 2 * kBytes);
+      Load(r3, a + j + 3 * kBytes);
+      Load(r4, a + j + 4 * kBytes);
+      ShiftedFrom(x0, r0, r1, shift, m);
+      ShiftedFrom(x1, r1, r2, shift, m);
+      ShiftedFrom(x2, r2, r3, shift, m);
+      ShiftedFrom(x3, r3, r4, shift, m);
+    } else {
+      Shifted(x0, a + j, shift, m);
+      Shifted(x1, a + j + kBytes, shift, m);
+      Shifted(x2, a + j + 2 * kBytes, shift, m);
+      Shifted(x3, a + j + 3 * kBytes, shift, m);
+    }
+    Load(y0, b + j);
+    Load(y1, b + j + kBytes);
+    Load(y2, b + j + 2 * kBytes);
+    Load(y3, b + j + 3 * kBytes);
+    V diff = ((x0 ^ y0) | (x1 ^ y1)) | ((x2 ^ y2) | (x3 ^ y3));
+    if (Any(diff)) return false;
+  }
+  V x, y, diff;
+  Shifted(x, a + end, shift, m);
+  Load(y, b + end);
+  diff = x ^ y;
+  for (; j < end; j += kBytes) {
+    Shifted(x, a + j, shift, m);
+    Load(y, b + j);
+    diff |= x ^ y;
+  }
+  return !Any(diff);
+}
+
+void ShiftCopyBlocks16(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
+  ShiftCopyBlocks<Vector16>(d, s, shift, n);
+}
+bool ShiftEqualBlocks16(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  return ShiftEqualBlocks<Vector16>(a, shift, b, n);
+}
+
+// Wider kernels where the processor has them, chosen once when the library
+// loads. (Only where the platform keeps the stack aligned for them: MinGW
+// does not for 32-byte vectors.)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define VH_WIDE_KERNELS 1
+__attribute__((target("avx2"))) void ShiftCopyBlocks32(uint8_t *d, const uint8_t *s, unsigned shift,
+                                                       size_t n) {
+  ShiftCopyBlocks<Vector32>(d, s, shift, n);
+}
+__attribute__((target("avx2"))) bool ShiftEqualBlocks32(const uint8_t *a, unsigned shift,
+                                                        const uint8_t *b, size_t n) {
+  return ShiftEqualBlocks<Vector32>(a, shift, b, n);
+}
+__attribute__((target("avx512f,avx512bw"))) void ShiftCopyBlocks64(uint8_t *d, const uint8_t *s,
+                                                                   unsigned shift, size_t n) {
+  ShiftCopyBlocks<Vector64>(d, s, shift, n);
+}
+__attribute__((target("avx512f,avx512bw"))) bool ShiftEqualBlocks64(const uint8_t *a,
+                                                                    unsigned shift,
+                                                                    const uint8_t *b, size_t n) {
+  return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+}
+#endif
+
+struct Kernels {
+  void (*shiftCopy)(uint8_t *, const uint8_t *, unsigned, size_t);
+  bool (*shiftEqual)(const uint8_t *, unsigned, const uint8_t *, size_t);
+  size_t block;  // their vector width, and the least n they take
+};
+
+// The widest kernels this processor runs, up to `limit` bytes.
+Kernels ChooseKernels(size_t limit) {
+#if VH_WIDE_KERNELS
+  __builtin_cpu_init();
+  if (limit >= 64 && __builtin_cpu_supports("avx512bw")) {
+    return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64};
+  }
+  if (limit >= 32 && __builtin_cpu_supports("avx2")) {
+    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32};
+  }
+#endif
+  (void)limit;
+  return {ShiftCopyBlocks16, ShiftEqualBlocks16, 16};
+}
+
+Kernels gKernels = ChooseKernels(64);
+
+}  // namespace
+
+void ShiftCopyBytes(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
+  if (n >= gKernels.block) {
+    gKernels.shiftCopy(d, s, shift, n);
+  } else if (n >= 16) {
+    ShiftCopyBlocks<Vector16>(d, s, shift, n);
+  } else if (n >= kWordBytes) {
+    ShiftCopyBlocks<Word>(d, s, shift, n);
+  } else {
+    for (size_t j = 0; j < n; ++j)
+      d[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
+  }
+}
+
+bool ShiftEqualBytes(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  if (n >= gKernels.block) return gKernels.shiftEqual(a, shift, b, n);
+  if (n >= 16) return ShiftEqualBlocks<Vector16>(a, shift, b, n);
+  if (n >= kWordBytes) return ShiftEqualBlocks<Word>(a, shift, b, n);
+  for (size_t j = 0; j < n; ++j) {
+    if (static_cast<uint8_t>(a[j] << shift | a[j + 1] >> (8 - shift)) != b[j]) return false;
+  }
+  return true;
+}
+
+}  // namespace bits::engine
+
+namespace bits {
+
+int LimitVectorWidth(int bytes) {
+  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes));
+  return static_cast<int>(engine::gKernels.block);
+}
+
+}  // namespace bits
