@@ -1,17 +1,11 @@
-// VHBrimtool5: the record of OSXDockTile, and PluginEntry, which keeps two
-// host entries for the class and registers it.
+// VHBrimtool5: the record of OSXDockTile, and PluginEntry.
 #include "dock_tile.h"
 #include "host.h"
 #include "records.h"
-#include "stored_entries.h"
 
 namespace {
 
 using host::Proc;
-
-// Written at each start, read by the Dock tile's methods on any thread.
-SharedAddress<REALUnlockObjectFn> gUnlockObject;
-SharedAddress<REALLoadObjectMethodFn> gLoadObjectMethod;
 
 REALproperty OSXDockTileSharedProperties[] = {
     {nullptr, "Label", "String", 0, Proc(&OSXDockTile_GetLabel), Proc(&OSXDockTile_SetLabel), 0,
@@ -33,16 +27,10 @@ REALclassDefinition OSXDockTileClass = host::SharedClassRecord(
 
 }  // namespace
 
-REALUnlockObjectFn StoredUnlockObject() { return gUnlockObject.Load(); }
-REALLoadObjectMethodFn StoredLoadObjectMethod() {
-  return gLoadObjectMethod.Load();
-}
-
 void PluginEntry() {
-  // Fetched again at every start, whatever the answer; never cached.
-  gUnlockObject.Store(
-      reinterpret_cast<REALUnlockObjectFn>(host::HCallResolver("REALUnlockObject")));
-  gLoadObjectMethod.Store(
-      reinterpret_cast<REALLoadObjectMethodFn>(host::HCallResolver("REALLoadObjectMethod")));
+  // The Dock tile's window methods load the owner's TrueWindow and give back
+  // the window through these.
+  host::FetchAtStart(host::kStartUnlockObject);
+  host::FetchAtStart(host::kStartLoadObjectMethod);
   host::RegisterClass(&OSXDockTileClass);
 }
