@@ -6,18 +6,16 @@
 
 namespace {
 
-using host::Proc;
+using host::Method;
 
 REALmethodDefinition gEthernetMethods[] = {
-    {Proc(&GetEthernetAddress), nullptr, "GetEthernetAddress(iID as Integer) as String",
-     kModuleMethodFlags, 0, nullptr},
-    {Proc(&GetEthernetAddressCount), nullptr, "GetEthernetAddressCount() as Integer",
-     kModuleMethodFlags, 0, nullptr},
+    Method(&GetEthernetAddress, "GetEthernetAddress(iID as Integer) as String",
+           kModuleMethodFlags),
+    Method(&GetEthernetAddressCount, "GetEthernetAddressCount() as Integer", kModuleMethodFlags),
 };
 
 REALmethodDefinition gGUIDMethods[] = {
-    {Proc(&GenerateGUID), nullptr, "GenerateGUID(formated as Boolean) as String",
-     kModuleMethodFlags, 0, nullptr},
+    Method(&GenerateGUID, "GenerateGUID(formated as Boolean) as String", kModuleMethodFlags),
 };
 
 REALmoduleDefinition gEthernetModule =

@@ -5,25 +5,22 @@
 
 namespace {
 
-using host::Proc;
+using host::Method;
 
 REALproperty OSXDockTileSharedProperties[] = {
-    {nullptr, "Label", "String", 0, Proc(&OSXDockTile_GetLabel), Proc(&OSXDockTile_SetLabel), 0,
-     nullptr, 0, nullptr, 0, nullptr},
+    host::SharedProperty("Label", "String", &OSXDockTile_GetLabel, &OSXDockTile_SetLabel),
 };
 
 REALmethodDefinition OSXDockTileSharedMethods[] = {
-    {Proc(&OSXDockTile_GetWindowShowsApplicationBadge), nullptr,
-     "ShowsWindowApplicationBadge(owner as Window) as Boolean", 0, 0, nullptr},
-    {Proc(&OSXDockTile_SetWindowShowsApplicationBadge), nullptr,
-     "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)", 0, 0, nullptr},
+    Method(&OSXDockTile_GetWindowShowsApplicationBadge,
+           "ShowsWindowApplicationBadge(owner as Window) as Boolean"),
+    Method(&OSXDockTile_SetWindowShowsApplicationBadge,
+           "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)"),
 };
 
 // No interface list at all (null), unlike the empty text of VornhaldEvents.
 REALclassDefinition OSXDockTileClass = host::SharedClassRecord(
-    "OSXDockTile", nullptr, OSXDockTileSharedProperties,
-    sizeof(OSXDockTileSharedProperties) / sizeof(OSXDockTileSharedProperties[0]),
-    OSXDockTileSharedMethods, sizeof(OSXDockTileSharedMethods) / sizeof(OSXDockTileSharedMethods[0]));
+    "OSXDockTile", nullptr, OSXDockTileSharedProperties, OSXDockTileSharedMethods);
 
 }  // namespace
 
