@@ -15,15 +15,27 @@ CachedEntry gGetPropValueInteger = {"REALGetPropValueInteger", nullptr};
 CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
 CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
 CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
+CachedEntry gGetStringCFString = {"REALGetStringCFString", nullptr};
+
+// Indexed by StartEntry.
+const char *const kStartEntryNames[kStartEntryCount] = {
+    "REALBuildString",
+    "REALUnlockObject",
+    "REALLoadObjectMethod",
+};
+SharedAddress<void *> gFetched[kStartEntryCount];
+
+template <typename Fn>
+Fn FetchedAs(StartEntry entry) {
+  return reinterpret_cast<Fn>(gFetched[entry].Load());
+}
 
 }  // namespace
-
-REALResolver StoredResolver() { return gResolver.Load(); }
 
 void StoreResolver(REALResolver resolver) { gResolver.Store(resolver); }
 
 void *HCallResolver(const char *name) {
-  const REALResolver resolver = StoredResolver();
+  const REALResolver resolver = gResolver.Load();
   return resolver ? resolver(name) : nullptr;
 }
 
@@ -86,6 +98,11 @@ void UnlockObject(REALobject object) {
   if (fn) fn(object);
 }
 
+const void *GetStringCFString(REALstring text) {
+  auto fn = LookupAs<REALGetStringCFStringFn>(gGetStringCFString);
+  return fn ? fn(text, 0) : nullptr;
+}
+
 bool RaiseException(const char *className) {
   auto raise = LookupAs<RuntimeRaiseExceptionFn>(gRuntimeRaiseException);
   if (!raise) return false;
@@ -97,6 +114,26 @@ bool RaiseException(const char *className) {
   return true;
 }
 
+void FetchAtStart(StartEntry entry) { gFetched[entry].Store(HCallResolver(kStartEntryNames[entry])); }
+
+namespace fetched {
+
+REALstring BuildString(const char *bytes, int count) {
+  auto fn = FetchedAs<REALBuildStringFn>(kStartBuildString);
+  return fn ? fn(bytes, count) : nullptr;
+}
+
+void UnlockObject(REALobject object) {
+  auto fn = FetchedAs<REALUnlockObjectFn>(kStartUnlockObject);
+  if (fn) fn(object);
+}
+
+REALproc LoadObjectMethod(REALobject object, const char *declaration) {
+  auto fn = FetchedAs<REALLoadObjectMethodFn>(kStartLoadObjectMethod);
+  return fn ? fn(object, declaration) : nullptr;
+}
+
+}  // namespace fetched
 }  // namespace host
 
 VH_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {

@@ -1,10 +1,15 @@
-// Our side of the host connection: the stored resolver, the plugin start-up
-// every deliverable shares, and cached, typed access to the host entries.
+// Our side of the host connection, and the one home of every host entry a
+// deliverable uses: the stored resolver, the plugin start-up every
+// deliverable shares, and typed calls through the entries.
 //
-// Every host entry except the ones a deliverable fetches itself is asked of
-// the resolver on first use and kept; a null answer is not kept, so the next
-// use asks again. Each deliverable links its own copy of this code, so every
-// cache here is per deliverable and per process.
+// Entries come two ways:
+// - cached: asked of the resolver on first use and kept; a null answer is
+//   not kept, so the next use asks again;
+// - fetched at start: asked at every start by the deliverables that name
+//   them in their PluginEntry (FetchAtStart), and kept whatever the answer,
+//   a null one included, until the next start.
+// Each deliverable links its own copy of this code, so every entry here is
+// per deliverable and per process.
 //
 // The host may call a plugin's methods from several threads at once (Xojo's
 // preemptive threads), so the stored resolver and every cache are atomics.
@@ -22,8 +27,7 @@ void PluginEntry();
 
 namespace host {
 
-// The resolver REALPluginMain stored (gResolver), or null before the first start.
-REALResolver StoredResolver();
+// Keeps the resolver REALPluginMain was given; every entry is asked of it.
 void StoreResolver(REALResolver resolver);
 
 // Asks the stored resolver for an entry now, without caching; null when there
@@ -46,6 +50,10 @@ Fn LookupAs(CachedEntry &entry) {
   return reinterpret_cast<Fn>(Lookup(entry));
 }
 
+// "REALGetStringCFString" on `text`, ampersands kept: a CoreFoundation string
+// the caller releases, or null when the host lacks the entry or gives none.
+const void *GetStringCFString(REALstring text);
+
 // Typed calls through the cached entries. Each gives the plain "nothing" value
 // when the host lacks the entry (false, null).
 bool RegisterModule(REALmoduleDefinition *module);  // "PluginRegisterModule"
@@ -66,5 +74,25 @@ void UnlockObject(REALobject object);  // "REALUnlockObject"
 // plugin's own reference. False, with nothing made, when the host lacks
 // "RuntimeRaiseException" or cannot make the object.
 bool RaiseException(const char *className);
+
+// The entries a deliverable fetches at every start, before it registers
+// anything, so that no member runs with an entry from an earlier host.
+enum StartEntry {
+  kStartBuildString,       // "REALBuildString"
+  kStartUnlockObject,      // "REALUnlockObject"
+  kStartLoadObjectMethod,  // "REALLoadObjectMethod"
+  kStartEntryCount
+};
+
+// Asks for `entry` now and keeps the answer, null or not.
+void FetchAtStart(StartEntry entry);
+
+// Typed calls through the entries fetched at start: the plain "nothing" value
+// (null, or no call) when the last start got no entry or none was fetched.
+namespace fetched {
+REALstring BuildString(const char *bytes, int count);                   // "REALBuildString"
+void UnlockObject(REALobject object);                                   // "REALUnlockObject"
+REALproc LoadObjectMethod(REALobject object, const char *declaration);  // "REALLoadObjectMethod"
+}  // namespace fetched
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "host.h"
 #include "linux_plugin.h"
 
 namespace {
@@ -82,5 +83,5 @@ REALstring GetEthernetAddress(RBInteger iID) {
     text[i * 3 + 1] = kDigits[result.address[i] & 0xF];
     text[i * 3 + 2] = ' ';
   }
-  return linux_plugin::BuildString(text, 17);
+  return host::fetched::BuildString(text, 17);
 }

@@ -1,6 +1,7 @@
 // VornhaldGUIDUtilities.GenerateGUID: a new time-based GUID as upper-case text.
 #include <cstdint>
 
+#include "host.h"
 #include "linux_plugin.h"
 #include "uuid.h"
 
@@ -13,12 +14,12 @@ REALstring GenerateGUID(int32_t formated) {
   for (int i = 0; i < 36; ++i) {
     if (static_cast<unsigned char>(text[i]) > 0x39) text[i] = static_cast<char>(text[i] - 0x20);
   }
-  if (formated != 0) return linux_plugin::BuildString(text, 36);
+  if (formated != 0) return host::fetched::BuildString(text, 36);
 
   char digits[32];
   uint16_t count = 0;
   for (int i = 0; i < 36; ++i) {
     if (text[i] != '-') digits[count++] = text[i];
   }
-  return linux_plugin::BuildString(digits, count);
+  return host::fetched::BuildString(digits, count);
 }

@@ -1,5 +1,4 @@
-// VHBrimtoolLinux: the functions its two modules register, and the host's
-// string builder that their string results go through.
+// VHBrimtoolLinux: the functions its two modules register.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +12,3 @@ REALstring GenerateGUID(int32_t formated);
 // VornhaldEthernetUtilities.
 REALstring GetEthernetAddress(RBInteger iID);
 RBInteger GetEthernetAddressCount();
-
-namespace linux_plugin {
-
-// A new host string of `count` bytes through the "REALBuildString" entry kept
-// at start-up; null (the host's empty string) when the host has no such entry.
-REALstring BuildString(const char *bytes, int count);
-
-}  // namespace linux_plugin

@@ -4,7 +4,6 @@
 
 #include "appkit_seam.h"
 #include "host.h"
-#include "stored_entries.h"
 #include "string_conversion.h"
 
 namespace {
@@ -22,17 +21,16 @@ SharedAddress<TrueWindowFn> trueWindow_fp;
 REALobject TrueWindow(REALobject owner) {
   TrueWindowFn trueWindow = trueWindow_fp.Load();
   if (!trueWindow) {
-    if (REALLoadObjectMethodFn load = StoredLoadObjectMethod()) {
-      trueWindow = reinterpret_cast<TrueWindowFn>(load(owner, kTrueWindowDeclaration));
-      trueWindow_fp.Store(trueWindow);
-    }
+    trueWindow = reinterpret_cast<TrueWindowFn>(
+        host::fetched::LoadObjectMethod(owner, kTrueWindowDeclaration));
+    if (trueWindow) trueWindow_fp.Store(trueWindow);
   }
   if (!trueWindow) return nullptr;
   return trueWindow(owner);
 }
 
 void ReleaseTrueWindow(REALobject window) {
-  if (REALUnlockObjectFn unlock = StoredUnlockObject()) unlock(window);
+  host::fetched::UnlockObject(window);
 }
 
 // The native window behind a true window: its "Handle", a pointer-sized

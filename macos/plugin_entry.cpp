@@ -1,48 +1,33 @@
-// VHBrimtool5: the record of OSXDockTile, and PluginEntry, which keeps two
-// host entries for the class and registers it.
+// VHBrimtool5: the record of OSXDockTile, and PluginEntry.
 #include "dock_tile.h"
 #include "host.h"
 #include "records.h"
-#include "stored_entries.h"
 
 namespace {
 
-using host::Proc;
-
-// Written at each start, read by the Dock tile's methods on any thread.
-SharedAddress<REALUnlockObjectFn> gUnlockObject;
-SharedAddress<REALLoadObjectMethodFn> gLoadObjectMethod;
+using host::Method;
 
 REALproperty OSXDockTileSharedProperties[] = {
-    {nullptr, "Label", "String", 0, Proc(&OSXDockTile_GetLabel), Proc(&OSXDockTile_SetLabel), 0,
-     nullptr, 0, nullptr, 0, nullptr},
+    host::SharedProperty("Label", "String", &OSXDockTile_GetLabel, &OSXDockTile_SetLabel),
 };
 
 REALmethodDefinition OSXDockTileSharedMethods[] = {
-    {Proc(&OSXDockTile_GetWindowShowsApplicationBadge), nullptr,
-     "ShowsWindowApplicationBadge(owner as Window) as Boolean", 0, 0, nullptr},
-    {Proc(&OSXDockTile_SetWindowShowsApplicationBadge), nullptr,
-     "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)", 0, 0, nullptr},
+    Method(&OSXDockTile_GetWindowShowsApplicationBadge,
+           "ShowsWindowApplicationBadge(owner as Window) as Boolean"),
+    Method(&OSXDockTile_SetWindowShowsApplicationBadge,
+           "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)"),
 };
 
 // No interface list at all (null), unlike the empty text of VornhaldEvents.
 REALclassDefinition OSXDockTileClass = host::SharedClassRecord(
-    "OSXDockTile", nullptr, OSXDockTileSharedProperties,
-    sizeof(OSXDockTileSharedProperties) / sizeof(OSXDockTileSharedProperties[0]),
-    OSXDockTileSharedMethods, sizeof(OSXDockTileSharedMethods) / sizeof(OSXDockTileSharedMethods[0]));
+    "OSXDockTile", nullptr, OSXDockTileSharedProperties, OSXDockTileSharedMethods);
 
 }  // namespace
 
-REALUnlockObjectFn StoredUnlockObject() { return gUnlockObject.Load(); }
-REALLoadObjectMethodFn StoredLoadObjectMethod() {
-  return gLoadObjectMethod.Load();
-}
-
 void PluginEntry() {
-  // Fetched again at every start, whatever the answer; never cached.
-  gUnlockObject.Store(
-      reinterpret_cast<REALUnlockObjectFn>(host::HCallResolver("REALUnlockObject")));
-  gLoadObjectMethod.Store(
-      reinterpret_cast<REALLoadObjectMethodFn>(host::HCallResolver("REALLoadObjectMethod")));
+  // The Dock tile's window methods load the owner's TrueWindow and give back
+  // the window through these.
+  host::FetchAtStart(host::kStartUnlockObject);
+  host::FetchAtStart(host::kStartLoadObjectMethod);
   host::RegisterClass(&OSXDockTileClass);
 }

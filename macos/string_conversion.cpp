@@ -7,22 +7,8 @@
 
 #include "host.h"
 
-namespace {
-
-// "REALGetStringCFString", kept once the host answers with an address.
-SharedAddress<REALGetStringCFStringFn> gGetStringCFString;
-
-}  // namespace
-
 CFStringRef REALStringToCFString(REALstring value) {
-  REALGetStringCFStringFn convert = gGetStringCFString.Load();
-  if (!convert) {
-    convert =
-        reinterpret_cast<REALGetStringCFStringFn>(host::HCallResolver("REALGetStringCFString"));
-    if (!convert) return nullptr;
-    gGetStringCFString.Store(convert);
-  }
-  return static_cast<CFStringRef>(convert(value, 0));
+  return static_cast<CFStringRef>(host::GetStringCFString(value));
 }
 
 REALstring CFStringToREALString(CFStringRef value) {

@@ -6,9 +6,10 @@
 #
 # Each library goes into the platform folder its binary format and machine
 # call for (read with `file`), not the one its build directory suggests. Test
-# builds never enter the package: a deliverable built for a platform other
-# than its own (VHBrimtool3 as a Linux .so, VHBrimtool5 outside macOS) or a
-# library that needs one of the project's stand-ins is left out.
+# builds never enter the package: a library that is no deliverable, a
+# deliverable built for a platform other than its own (deliverables.txt:
+# VHBrimtool3 as a Linux .so, VHBrimtool5 outside macOS) or a library that
+# needs one of the project's stand-ins is left out.
 #
 #   packaging/package.sh [BUILD_ROOT [DIST]]     (defaults: build, dist)
 set -euo pipefail
@@ -21,6 +22,15 @@ plugin_root="$folder/VHBrimtool"
 resources="$plugin_root/Build Resources"
 help="$plugin_root/IDE Resources/Help"
 archive="$dist/VHBrimtool.xojo_plugin"
+
+# The deliverables and the platform each ships for (the first word of its
+# package folders), from deliverables.txt.
+declare -A ships_for=()
+deliverables=()
+while read -r name _ platform; do
+  deliverables+=("$name")
+  ships_for[$name]=$platform
+done < <(grep -v '^[[:space:]]*\(#\|$\)' deliverables.txt)
 
 # The platform folder for a library, from `file`; empty when none fits.
 platform_of() {
@@ -46,12 +56,11 @@ test_build_reason() {
   local lib="$1" name platform="$2"
   name=$(basename "$lib")
   name="${name%%.*}"
-  case "$name:$platform" in
-    VHBrimtool3:Windows*) ;;
-    VHBrimtoolLinux:Linux*) ;;
-    VHBrimtool5:Mac*) ;;
-    *) echo "a test build ($name built for $platform)"; return ;;
-  esac
+  local ships="${ships_for[$name]:-}"
+  if [ -z "$ships" ] || [[ "$platform" != "$ships"* ]]; then
+    echo "a test build ($name built for $platform)"
+    return
+  fi
   # A library that needs a stand-in was linked for tests.
   local needs=""
   case "$platform" in
@@ -106,7 +115,7 @@ fi
 
 # Help, from the records of the native builds (test builds are fine to read).
 natives=()
-for name in VHBrimtool3 VHBrimtoolLinux VHBrimtool5; do
+for name in "${deliverables[@]}"; do
   if [ -f "$build_root/native/plugins/$name.so" ]; then natives+=("$build_root/native/plugins/$name.so"); fi
 done
 "$build_root/native/packaging/vh-help" --out "$help" --package "$resources" "${natives[@]}"

@@ -59,12 +59,17 @@ class PluginTest : public ::testing::Test {
 
   static standin::Host &host() { return standin::Host::Get(); }
 
-  // Unloads the library, if loaded, and loads it again.
+  // Unloads the library, if loaded, and loads it again; then Loaded().
   void Load() {
     plugin_.reset();
     plugin_ = Open(standin::PluginPath(library_));
     ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
+    Loaded();
   }
+
+  // Run after every load, before the test goes on: a fixture finds what it
+  // needs in the new library here.
+  virtual void Loaded() {}
 
   // How a fixture loads its plugin: as the host does, unless it says otherwise.
   virtual std::unique_ptr<standin::Plugin> Open(const std::string &path) {

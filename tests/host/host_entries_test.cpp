@@ -33,6 +33,19 @@ TEST(HostEntries, NothingIsAskedOrCalledWithoutAResolver) {
   host::AnnounceVersion();
 }
 
+TEST(HostEntries, AnEntryFetchedAtStartHoldsTheLatestAnswerEvenANullOne) {
+  Host().Reset();
+  host::StoreResolver(&standin::Host::Resolve);
+  EXPECT_EQ(host::fetched::BuildString("ab", 2), nullptr);  // not fetched yet
+  host::FetchAtStart(host::kStartBuildString);
+  EXPECT_NE(host::fetched::BuildString("ab", 2), nullptr);
+  Host().Forget("REALBuildString");
+  host::FetchAtStart(host::kStartBuildString);
+  EXPECT_EQ(host::fetched::BuildString("ab", 2), nullptr);
+  EXPECT_EQ(Host().Asked(), (Strings{"REALBuildString", "REALBuildString"}));
+  Host().Reset();
+}
+
 TEST(HostEntries, PropertyReadFallsBackToTheOlderEntry) {
   Host().Reset();
   host::StoreResolver(&standin::Host::Resolve);

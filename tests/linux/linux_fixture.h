@@ -41,19 +41,15 @@ class LinuxPlugin : public PluginTest {
  protected:
   LinuxPlugin() : PluginTest("VHBrimtoolLinux") {}
 
-  void SetUp() override {
-    host().Reset();
-    Load();
-  }
   void TearDown() override {
     RealClock();
     RealIoctl();
     PluginTest::TearDown();
   }
 
-  // Unloads the library and loads it again: every engine static back to its start.
-  void Load() {
-    PluginTest::Load();
+  // After every load (every engine static back to its start): the engine's
+  // exported routines in the new library.
+  void Loaded() override {
     uuid_.generateTime = reinterpret_cast<decltype(uuid_.generateTime)>(Symbol("uuid_generate_time"));
     uuid_.unparse = reinterpret_cast<decltype(uuid_.unparse)>(Symbol("uuid_unparse"));
     uuid_.pack = reinterpret_cast<decltype(uuid_.pack)>(Symbol("uuid_pack"));

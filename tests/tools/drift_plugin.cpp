@@ -11,13 +11,12 @@ void SetLabel(REALstring) {}
 RBInteger Badge() { return 0; }
 
 REALproperty gShared[] = {
-    {nullptr, "Label", "String", 0, host::Proc(&GetLabel), host::Proc(&SetLabel), 0, nullptr, 0,
-     nullptr, 0, nullptr},
+    host::SharedProperty("Label", "String", &GetLabel, &SetLabel),
 };
 REALmethodDefinition gMethods[] = {
-    {host::Proc(&Badge), nullptr, "Badge() as Integer", 0, 0, nullptr},
+    host::Method(&Badge, "Badge() as Integer"),
 };
-REALclassDefinition gClass = host::SharedClassRecord("OSXDockTile", nullptr, gShared, 1, gMethods, 1);
+REALclassDefinition gClass = host::SharedClassRecord("OSXDockTile", nullptr, gShared, gMethods);
 
 }  // namespace
 

@@ -65,7 +65,7 @@ REALmethodDefinition gInstanceMethods[] = {
     {Proc(&InstanceOnly), nullptr, "InstanceOnly() as Integer", 0, 0, nullptr},
 };
 REALclassDefinition gClass = [] {
-  REALclassDefinition c = host::SharedClassRecord("FixtureClass", nullptr, gShared, 1, nullptr, 0);
+  REALclassDefinition c = host::SharedClassRecord("FixtureClass", nullptr, gShared);
   c.methods = gInstanceMethods;
   c.methodCount = 1;
   return c;
