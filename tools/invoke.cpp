@@ -230,12 +230,4 @@ bool Invoke(const void *function, const std::vector<Value> &args, Type result, V
   return Call(function, args, result, out, why);
 }
 
-const char *CallMechanism() {
-#if defined(VH_HAVE_FFI)
-  return "libffi";
-#else
-  return "fixed call shapes";
-#endif
-}
-
 }  // namespace xojohost

@@ -86,7 +86,4 @@ std::string OneSafeLine(const std::string &text);
 bool Invoke(const void *function, const std::vector<Value> &args, Type result, Value *out,
             std::string *why);
 
-// "libffi" or "fixed call shapes": how this build makes calls.
-const char *CallMechanism();
-
 }  // namespace xojohost
