@@ -13,10 +13,11 @@ class BitAccess : public Brimtool3 {
   void SetUp() override {
     Brimtool3::SetUp();
     Start();
-    Load();
+    FindMethods();
     host().ClearLog();
   }
-  void Load() {
+  // The registered functions, found after a start (a start registers them again).
+  void FindMethods() {
     set = Method<void (*)(REALobject, RBInteger)>(
         kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
     tst = Method<RBBoolean (*)(REALobject, RBInteger)>(
@@ -122,7 +123,7 @@ TEST_F(BitAccess, EveryStartEmptiesTheConversionCache) {
   REALobject block = host().NewMemoryBlock({0x00});
   set(block, 0);
   Start();
-  Load();
+  FindMethods();
   host().ClearLog();
   clr(block, 0);
   EXPECT_EQ(host().Bytes(block), Bytes{0x00});

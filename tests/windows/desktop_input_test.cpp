@@ -17,10 +17,11 @@ class DesktopInput : public Brimtool3 {
     Brimtool3::SetUp();
     user32_standin::Reset();
     Start();
-    Load();
+    FindMethods();
     host().ClearLog();
   }
-  void Load() {
+  // The registered functions, found after a start (a start registers them again).
+  void FindMethods() {
     setMouse = Method<void (*)(double, double)>(kEvents, "SetMouse(x as Double,y as Double)");
     getMouse = Method<REALobject (*)()>(kEvents, "GetMouse() as REALbasic.Point");
     cursorBlink = Method<RBBoolean (*)()>(kEvents, "CursorBlink as Boolean");
@@ -115,7 +116,7 @@ TEST_F(DesktopInput, PointClassAndConstructorAreAskedOncePerStart) {
                                 "Point#2.Constructor(0, 0)",
                             }));
   Start();
-  Load();
+  FindMethods();
   host().ClearLog();
   REALobject third = getMouse();
   EXPECT_EQ(host().Calls(), (Strings{
