@@ -1,14 +1,25 @@
 # vh_add_plugin(NAME SOURCES...): a loadable plugin library named NAME with
 # the shared host interface linked in, written to <build>/plugins.
 function(vh_add_plugin name)
+  vh_add_plugin_library(${name} ${name} ${VH_PLUGIN_DIR} ${ARGN})
+endfunction()
+
+# vh_add_standin_build(TARGET PLUGIN SOURCES...): a test build of the plugin
+# PLUGIN against the project's stand-ins, the target TARGET, written under
+# the plugin's own name to <build>/standin-plugins (never shipped).
+function(vh_add_standin_build target plugin)
+  vh_add_plugin_library(${target} ${plugin} ${VH_STANDIN_PLUGIN_DIR} ${ARGN})
+endfunction()
+
+function(vh_add_plugin_library name output_name dir)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE vh_host)
   target_compile_options(${name} PRIVATE ${VH_WARNINGS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
-    OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${VH_PLUGIN_DIR}
-    RUNTIME_OUTPUT_DIRECTORY ${VH_PLUGIN_DIR})
+    OUTPUT_NAME ${output_name}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    RUNTIME_OUTPUT_DIRECTORY ${dir})
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Bind our own symbols inside the library, whatever else the process has loaded.
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic)

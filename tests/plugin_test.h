@@ -43,9 +43,14 @@ inline void ExpectSharedMembersOnly(const REALclassDefinition &c) {
   EXPECT_EQ(c.enumCount, 0u);
 }
 
+// Which build of a plugin a test loads: the one the platform ships, or the
+// test build against the project's stand-ins (user32, AppKit).
+enum class Build { kShipped, kStandins };
+
 class PluginTest : public ::testing::Test {
  protected:
-  explicit PluginTest(const char *library) : library_(library) {}
+  explicit PluginTest(const char *library, Build build = Build::kShipped)
+      : library_(library), build_(build) {}
 
   void SetUp() override {
     host().Reset();
@@ -62,7 +67,8 @@ class PluginTest : public ::testing::Test {
   // Unloads the library, if loaded, and loads it again; then Loaded().
   void Load() {
     plugin_.reset();
-    plugin_ = Open(standin::PluginPath(library_));
+    plugin_ = Open(build_ == Build::kStandins ? standin::StandinBuildPath(library_)
+                                              : standin::PluginPath(library_));
     ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
     Loaded();
   }
@@ -91,6 +97,7 @@ class PluginTest : public ::testing::Test {
 
  private:
   const char *library_;
+  Build build_;
 };
 
 }  // namespace vhtest

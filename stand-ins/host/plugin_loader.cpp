@@ -56,17 +56,33 @@ bool Plugin::Main(REALResolver resolver) const {
   return true;
 }
 
-std::string PluginPath(const std::string &name) {
-  const char *dir = std::getenv("VH_PLUGIN_DIR");
-#if defined(VH_DEFAULT_PLUGIN_DIR)
-  std::string base = dir ? dir : VH_DEFAULT_PLUGIN_DIR;
-#else
-  std::string base = dir ? dir : ".";
-#endif
+namespace {
+
+std::string LibraryPath(const char *variable, const char *builtIn, const std::string &name) {
+  const char *dir = std::getenv(variable);
+  std::string base = dir ? dir : builtIn;
 #if defined(_WIN32)
   return base + "/" + name + ".dll";
 #else
   return base + "/" + name + ".so";
+#endif
+}
+
+}  // namespace
+
+std::string PluginPath(const std::string &name) {
+#if defined(VH_DEFAULT_PLUGIN_DIR)
+  return LibraryPath("VH_PLUGIN_DIR", VH_DEFAULT_PLUGIN_DIR, name);
+#else
+  return LibraryPath("VH_PLUGIN_DIR", ".", name);
+#endif
+}
+
+std::string StandinBuildPath(const std::string &name) {
+#if defined(VH_DEFAULT_STANDIN_PLUGIN_DIR)
+  return LibraryPath("VH_STANDIN_PLUGIN_DIR", VH_DEFAULT_STANDIN_PLUGIN_DIR, name);
+#else
+  return LibraryPath("VH_STANDIN_PLUGIN_DIR", ".", name);
 #endif
 }
 

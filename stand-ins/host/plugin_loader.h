@@ -43,7 +43,11 @@ class PluginLibrary : public Plugin {
   std::string error_;
 };
 
-// Where the build put the plugins (set by the build for tests and tools).
+// Where the build put the plugins (set by the build for tests and tools;
+// VH_PLUGIN_DIR overrides it).
 std::string PluginPath(const std::string &name);
+// Where the build put its test builds of a plugin against the project's
+// stand-ins (VH_STANDIN_PLUGIN_DIR overrides it).
+std::string StandinBuildPath(const std::string &name);
 
 }  // namespace standin

@@ -41,7 +41,7 @@ typedef void (*SetShowsFn)(REALobject, RBBoolean);
 
 class Brimtool5 : public PluginTest {
  protected:
-  Brimtool5() : PluginTest("VHBrimtool5") {}
+  Brimtool5() : PluginTest("VHBrimtool5", Build::kStandins) {}
 
   void SetUp() override {
     host().Reset();

@@ -1,0 +1,11 @@
+// OSXDockTile where there is no Dock (Windows, Linux): the class registers
+// as on macOS, so code written for a Mac compiles for every target, and
+// answers neutrally. Label reads as the empty string and assignments to it
+// are ignored; ShowsWindowApplicationBadge reads False and assignments to it
+// are ignored. Nothing is asked of the host and no argument is kept.
+#include "dock_tile.h"
+
+REALstring OSXDockTile_GetLabel() { return nullptr; }
+void OSXDockTile_SetLabel(REALstring) {}
+RBBoolean OSXDockTile_GetWindowShowsApplicationBadge(REALobject) { return 0; }
+void OSXDockTile_SetWindowShowsApplicationBadge(REALobject, RBBoolean) {}
