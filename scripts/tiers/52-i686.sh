@@ -7,8 +7,8 @@
 # Debian's qemu-i386 (7.2) hangs when a 32-bit x86 program forks or starts a
 # thread, so the test preset leaves out the tests that do: the thread tests,
 # the fork test, and those that run in a child process of their own (the
-# network-namespace Ethernet tests and the private-/dev random-device tests,
-# and xojo-host's containment tests: the tool runs its session in a child).
+# network-namespace Ethernet tests and the private-/dev random-device tests).
+# xojo-host, which runs its session in a child process, is not built here.
 # They run natively, under the sanitizers and on ARM.
 set -euo pipefail
 cmake --preset i686 >/dev/null
