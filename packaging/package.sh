@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Assembles the plugin package from the libraries this machine built:
-#   dist/folder/VHBrimtool.xojo_plugin/VHBrimtool/Build Resources/<platform>/<library>
-#   dist/folder/VHBrimtool.xojo_plugin/VHBrimtool/IDE Resources/Help/index.html, ...
-#   dist/VHBrimtool.xojo_plugin   (the same tree as a zip archive)
+# Assembles one plugin package per deliverable (deliverables.txt) from the
+# libraries this machine built:
+#   dist/folder/NAME.xojo_plugin/NAME/Build Resources/<platform>/NAME.<ext>
+#   dist/folder/NAME.xojo_plugin/NAME/IDE Resources/Help/index.html, ...
+#   dist/NAME.xojo_plugin   (the same tree as a zip archive)
 #
 # Each library goes into the platform folder its binary format and machine
-# call for (read with `file`), not the one its build directory suggests. Test
-# builds never enter the package: a library that is no deliverable, a
-# deliverable built for a platform other than its own (deliverables.txt:
-# VHBrimtool3 as a Linux .so, VHBrimtool5 outside macOS) or a library that
-# needs one of the project's stand-ins is left out.
+# call for (read with `file`), not the one its build directory suggests. Only
+# a build's plugins/ folder is read; the test builds against the project's
+# stand-ins live in standin-plugins/ and are never looked at, and a library
+# that needs a stand-in all the same is left out. Every package should hold
+# all the platforms in `required` below; the ones it lacks are named at the
+# end, with the platforms each package holds.
 #
 #   packaging/package.sh [BUILD_ROOT [DIST]]     (defaults: build, dist)
 set -euo pipefail
@@ -17,20 +19,20 @@ cd "$(dirname "$0")/.."
 build_root="${1:-build}"
 dist="${2:-dist}"
 
-folder="$dist/folder/VHBrimtool.xojo_plugin"
-plugin_root="$folder/VHBrimtool"
-resources="$plugin_root/Build Resources"
-help="$plugin_root/IDE Resources/Help"
-archive="$dist/VHBrimtool.xojo_plugin"
+# The platform folders every package ships.
+required=("Windows" "Windows x86-64" "Mac Universal" "Linux x86-64" "Linux ARM" "Linux arm64")
 
-# The deliverables and the platform each ships for (the first word of its
-# package folders), from deliverables.txt.
-declare -A ships_for=()
-deliverables=()
-while read -r name _ platform; do
-  deliverables+=("$name")
-  ships_for[$name]=$platform
-done < <(grep -v '^[[:space:]]*\(#\|$\)' deliverables.txt)
+# The deliverables, one package each (the first column of deliverables.txt).
+mapfile -t deliverables < <(sed -n 's/^\([^#[:space:]][^[:space:]]*\).*/\1/p' deliverables.txt)
+if [ ${#deliverables[@]} -eq 0 ]; then
+  echo "package: deliverables.txt names no library" >&2
+  exit 1
+fi
+is_deliverable() {
+  local d
+  for d in "${deliverables[@]}"; do [ "$d" = "$1" ] && return 0; done
+  return 1
+}
 
 # The platform folder for a library, from `file`; empty when none fits.
 platform_of() {
@@ -51,51 +53,50 @@ platform_of() {
   esac
 }
 
-# Why a library must stay out of the package; empty when it may go in.
-test_build_reason() {
-  local lib="$1" name platform="$2"
-  name=$(basename "$lib")
-  name="${name%%.*}"
-  local ships="${ships_for[$name]:-}"
-  if [ -z "$ships" ] || [[ "$platform" != "$ships"* ]]; then
-    echo "a test build ($name built for $platform)"
-    return
-  fi
-  # A library that needs a stand-in was linked for tests.
-  local needs=""
-  case "$platform" in
-    Linux*) needs=$(readelf -d "$lib" 2>/dev/null | grep NEEDED || true) ;;
-    Windows*) needs=$(objdump -p "$lib" 2>/dev/null | grep "DLL Name" || true) ;;
+# The libraries a library needs, one a line.
+needed_by() {
+  case "$2" in
+    Linux*) readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' ;;
+    Windows*) objdump -p "$1" 2>/dev/null | sed -n 's/.*DLL Name: //p' ;;
+    Mac*) llvm-objdump --macho --dylibs-used --arch=all "$1" 2>/dev/null | sed -n 's/^[[:space:]]\+\([^ ]*\) (.*/\1/p' ;;
   esac
-  if grep -qi standin <<<"$needs"; then
-    echo "linked against a stand-in"
-  fi
 }
 
-rm -rf "$folder" "$archive"
-mkdir -p "$resources" "$help"
+# Outputs of earlier runs go, the packages of former layouts with them.
+rm -rf "$dist/folder"
+rm -f "$dist"/*.xojo_plugin
+mkdir -p "$dist/folder"
+for name in "${deliverables[@]}"; do
+  mkdir -p "$dist/folder/$name.xojo_plugin/$name/Build Resources"
+done
 
 # Shipped builds: the Windows, Linux and macOS presets (macos-universal here,
 # macos or macos-i386 on a Mac).
-shipped=0
 for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 \
                   "$build_root"/arm32 "$build_root"/arm64 "$build_root"/macos*; do
   [ -d "$preset_dir/plugins" ] || continue
-  for lib in "$preset_dir"/plugins/VHBrimtool*; do
+  for lib in "$preset_dir"/plugins/*; do
     [ -f "$lib" ] || continue
+    file_name=$(basename "$lib")
+    name="${file_name%%.*}"
+    if ! is_deliverable "$name"; then
+      echo "package: leaving out $lib: not a deliverable"
+      continue
+    fi
     platform=$(platform_of "$lib")
     if [ -z "$platform" ]; then
       echo "package: $lib: not a library for any package platform ($(file -b "$lib"))" >&2
       exit 1
     fi
-    reason=$(test_build_reason "$lib" "$platform")
-    if [ -n "$reason" ]; then
-      echo "package: leaving out $lib: $reason"
+    needs=$(needed_by "$lib" "$platform")
+    if grep -qi standin <<<"$needs"; then
+      echo "package: leaving out $lib: linked against a stand-in"
       continue
     fi
-    target="$resources/$platform/$(basename "$lib")"
-    if [ -e "$target" ]; then
-      echo "package: two libraries for $platform/$(basename "$lib"); refusing to choose" >&2
+    resources="$dist/folder/$name.xojo_plugin/$name/Build Resources"
+    target="$resources/$platform/$file_name"
+    if [ -n "$(ls -A "$resources/$platform" 2>/dev/null)" ]; then
+      echo "package: two libraries of $name for $platform ($lib and $(ls "$resources/$platform")); refusing to choose" >&2
       exit 1
     fi
     mkdir -p "$resources/$platform"
@@ -104,22 +105,47 @@ for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 \
     if [ "$platform" = "Linux x86-64" ]; then
       strip --strip-debug "$target"
     fi
-    echo "package: $platform/$(basename "$lib")  <-  $lib"
-    shipped=$((shipped + 1))
+    echo "package: $name: $platform/$file_name  <-  $lib"
   done
 done
-if [ "$shipped" -eq 0 ]; then
-  echo "package: no shipped library was built" >&2
-  exit 1
-fi
 
-# Help, from the records of the native builds (test builds are fine to read).
-natives=()
+summary=()
 for name in "${deliverables[@]}"; do
-  if [ -f "$build_root/native/plugins/$name.so" ]; then natives+=("$build_root/native/plugins/$name.so"); fi
-done
-"$build_root/native/packaging/vh-help" --out "$help" --package "$resources" "${natives[@]}"
+  plugin_root="$dist/folder/$name.xojo_plugin/$name"
+  resources="$plugin_root/Build Resources"
+  if [ -z "$(ls -A "$resources")" ]; then
+    echo "package: no library of $name was built" >&2
+    exit 1
+  fi
+  # Help, from the records of the plugin's native build (for the IDE on this
+  # platform); it documents this plugin's members alone.
+  native="$build_root/native/plugins/$name.so"
+  if [ ! -f "$native" ]; then
+    echo "package: $native is not built; the Help of $name is made from it" >&2
+    exit 1
+  fi
+  mkdir -p "$plugin_root/IDE Resources/Help"
+  "$build_root/native/packaging/vh-help" --out "$plugin_root/IDE Resources/Help" \
+    --package "$resources" "$native"
 
-# The zip archive: one top folder, VHBrimtool/.
-archive_abs="$(cd "$dist" && pwd)/$(basename "$archive")"
-(cd "$folder" && cmake -E tar cf "$archive_abs" --format=zip VHBrimtool)
+  # The zip archive: one top folder, named after the plugin.
+  archive_abs="$(cd "$dist" && pwd)/$name.xojo_plugin"
+  (cd "$dist/folder/$name.xojo_plugin" && cmake -E tar cf "$archive_abs" --format=zip "$name")
+
+  held=()
+  missing=()
+  for platform in "${required[@]}"; do
+    if [ -d "$resources/$platform" ]; then held+=("$platform"); else missing+=("$platform"); fi
+  done
+  for platform_dir in "$resources"/*; do
+    platform=$(basename "$platform_dir")
+    if [[ " ${required[*]} " != *" $platform "* ]]; then held+=("$platform"); fi
+  done
+  summary+=("$dist/$name.xojo_plugin")
+  summary+=("  holds:   $(printf '%s, ' "${held[@]}" | sed 's/, $//')")
+  if [ ${#missing[@]} -gt 0 ]; then
+    summary+=("  MISSING: $(printf '%s, ' "${missing[@]}" | sed 's/, $//') (no library built for it)")
+  fi
+done
+echo
+printf '%s\n' "${summary[@]}"

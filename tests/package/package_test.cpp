@@ -1,8 +1,8 @@
-// The package as scripts/run leaves it: its layout, the libraries in each
-// platform folder (format and machine read from their own headers), every
-// Linux library loaded by the command-line host and called, the Help pages
-// against the records the plugins register, and the Help rendered by a
-// browser.
+// The packages as scripts/run leaves them, one per plugin: their layout,
+// every platform's library in each (format and machine read from their own
+// headers), every Linux library loaded by the command-line host and called,
+// each package's Help against the records its plugin registers, and the Help
+// rendered by a browser.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,20 +26,41 @@ using vhtest::Lines;
 using vhtest::RunProgram;
 
 const std::string kRoot = VH_ROOT;
-const std::string kArchive = kRoot + "/dist/VHBrimtool.xojo_plugin";
-const std::string kFolderPackage = kRoot + "/dist/folder/VHBrimtool.xojo_plugin";
 const std::string kNativeHost = kRoot + "/build/native/tools/xojo-host";
 
-// The archive unpacked into a fresh directory, once per test program.
+// The plugins, one package each: the first column of deliverables.txt.
+std::vector<std::string> Packages() {
+  std::vector<std::string> names;
+  for (const std::string &line : Lines(vhtest::ReadFile(kRoot + "/deliverables.txt"))) {
+    std::smatch m;
+    if (std::regex_match(line, m, std::regex("([^#\\s]\\S*)\\s.*"))) names.push_back(m[1]);
+  }
+  return names;
+}
+
+std::string Archive(const std::string &package) { return kRoot + "/dist/" + package + ".xojo_plugin"; }
+std::string FolderPackage(const std::string &package) {
+  return kRoot + "/dist/folder/" + package + ".xojo_plugin";
+}
+
+// Every archive unpacked into one fresh directory, once per test program:
+// <dir>/<package>/<package>/...
 const std::string &Unpacked() {
   static const std::string dir = [] {
     char tmpl[] = "/tmp/vh-package-XXXXXX";
     std::string d = mkdtemp(tmpl);
-    Outcome r = RunProgram({"unzip", "-q", kArchive, "-d", d});
-    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string &package : Packages()) {
+      Outcome r = RunProgram({"unzip", "-q", Archive(package), "-d", d + "/" + package});
+      EXPECT_EQ(r.status, 0) << r.err;
+    }
     return d;
   }();
   return dir;
+}
+
+// The unpacked plugin folder of a package.
+std::string PluginRoot(const std::string &package) {
+  return Unpacked() + "/" + package + "/" + package;
 }
 
 struct AtExit {
@@ -49,19 +70,28 @@ struct AtExit {
   }
 };
 
-// Files below `root`, as paths relative to it ("VHBrimtool/...").
+// Files below `root`, as paths relative to it ("VHBrimtool3/...").
 std::set<std::string> FilesUnder(const std::string &root) {
   std::set<std::string> files;
+  if (!fs::is_directory(root)) return files;
   for (const auto &e : fs::recursive_directory_iterator(root)) {
     if (e.is_regular_file()) files.insert(fs::relative(e.path(), root).string());
   }
   return files;
 }
 
-// What each platform folder must hold.
+std::string TestName(const std::string &text) {
+  std::string name;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+// What each platform folder must hold: the plugin's library for it.
 struct PlatformFolder {
   std::string folder;
-  std::string library;
+  std::string extension;
   BinaryFormat::Kind kind;
   int bits;
   uint16_t machine;
@@ -70,28 +100,32 @@ struct PlatformFolder {
 };
 
 const std::vector<PlatformFolder> kPlatforms = {
-    {"Windows", "VHBrimtool3.dll", BinaryFormat::Pe, 32, 0x14C, false, ""},
-    {"Windows x86-64", "VHBrimtool3.dll", BinaryFormat::Pe, 64, 0x8664, false, ""},
-    {"Linux ARM", "VHBrimtoolLinux.so", BinaryFormat::Elf, 32, 40, true, ""},
-    {"Linux x86-64", "VHBrimtoolLinux.so", BinaryFormat::Elf, 64, 62, false, ""},
-    {"Linux arm64", "VHBrimtoolLinux.so", BinaryFormat::Elf, 64, 183, false, ""},
-    {"Mac Universal", "VHBrimtool5.dylib", BinaryFormat::MachO, 64, 0, false, "x86_64 arm64"},
+    {"Windows", ".dll", BinaryFormat::Pe, 32, 0x14C, false, ""},
+    {"Windows x86-64", ".dll", BinaryFormat::Pe, 64, 0x8664, false, ""},
+    {"Mac Universal", ".dylib", BinaryFormat::MachO, 64, 0, false, "x86_64 arm64"},
+    {"Linux x86-64", ".so", BinaryFormat::Elf, 64, 62, false, ""},
+    {"Linux ARM", ".so", BinaryFormat::Elf, 32, 40, true, ""},
+    {"Linux arm64", ".so", BinaryFormat::Elf, 64, 183, false, ""},
 };
-void PrintTo(const PlatformFolder &p, std::ostream *os) { *os << p.folder; }
 
 // Folders that only a build on a Mac fills.
 const std::set<std::string> kMacFolders = {"Mac x86-64", "Mac arm64", "Mac Cocoa"};
 
-TEST(PackageLayout, OneTopFolderWithBuildResourcesAndFlatHelp) {
-  Outcome r = RunProgram({"unzip", "-Z1", kArchive});
-  ASSERT_EQ(r.status, 0) << "no package at " << kArchive << ": " << r.err;
+class PackageLayout : public ::testing::TestWithParam<std::string> {};
+
+// One top folder named after the plugin, a library in every platform folder
+// and nothing else in Build Resources, and flat Help pages.
+TEST_P(PackageLayout, OneTopFolderWithEveryPlatformAndFlatHelp) {
+  const std::string &package = GetParam();
+  Outcome r = RunProgram({"unzip", "-Z1", Archive(package)});
+  ASSERT_EQ(r.status, 0) << "no package at " << Archive(package) << ": " << r.err;
   std::set<std::string> platforms;
+  const std::regex library(package + "/Build Resources/([^/]+)/[^/]+");
+  const std::regex help(package + "/IDE Resources/Help/[^/]+\\.(html|css)");
   for (const std::string &entry : Lines(r.out)) {
-    ASSERT_EQ(entry.rfind("VHBrimtool/", 0), 0u) << entry;
+    ASSERT_EQ(entry.rfind(package + "/", 0), 0u) << entry;
     if (entry.back() == '/') continue;  // a folder
     std::smatch m;
-    static const std::regex library("VHBrimtool/Build Resources/([^/]+)/[^/]+");
-    static const std::regex help("VHBrimtool/IDE Resources/Help/[^/]+\\.(html|css)");
     if (std::regex_match(entry, m, library)) {
       platforms.insert(m[1]);
     } else {
@@ -103,31 +137,56 @@ TEST(PackageLayout, OneTopFolderWithBuildResourcesAndFlatHelp) {
   for (const auto &p : platforms) {
     if (kMacFolders.count(p)) expected.insert(p);  // from a build on a Mac
   }
-  EXPECT_EQ(platforms, expected);
-  EXPECT_EQ(r.out.find("VHBrimtool/IDE Resources/Help/index.html\n") != std::string::npos, true);
+  std::string missing;
+  for (const auto &p : expected) {
+    if (!platforms.count(p)) missing += " \"" + p + "\"";
+  }
+  EXPECT_EQ(platforms, expected) << package << " lacks" << missing;
+  EXPECT_NE(r.out.find(package + "/IDE Resources/Help/index.html\n"), std::string::npos);
 }
 
-TEST(PackageLayout, FolderPackageHoldsTheSameTree) {
+TEST_P(PackageLayout, FolderPackageHoldsTheSameTree) {
   AtExit cleanup;
-  auto zipped = FilesUnder(Unpacked());
+  const std::string &package = GetParam();
+  auto zipped = FilesUnder(Unpacked() + "/" + package);
   ASSERT_FALSE(zipped.empty());
-  EXPECT_EQ(FilesUnder(kFolderPackage), zipped);
+  EXPECT_EQ(FilesUnder(FolderPackage(package)), zipped);
 }
 
-class PackageLibrary : public ::testing::TestWithParam<PlatformFolder> {};
+INSTANTIATE_TEST_SUITE_P(Packages, PackageLayout, ::testing::ValuesIn(Packages()),
+                         [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
-// The library in each folder is the deliverable for that platform: format,
+struct PackagePlatform {
+  std::string package;
+  PlatformFolder platform;
+};
+void PrintTo(const PackagePlatform &p, std::ostream *os) {
+  *os << p.package << " " << p.platform.folder;
+}
+
+std::vector<PackagePlatform> EveryPackageAndPlatform() {
+  std::vector<PackagePlatform> all;
+  for (const std::string &package : Packages()) {
+    for (const PlatformFolder &platform : kPlatforms) all.push_back({package, platform});
+  }
+  return all;
+}
+
+class PackageLibrary : public ::testing::TestWithParam<PackagePlatform> {};
+
+// The library in each folder is the plugin built for that platform: format,
 // width and machine from its own headers, REALPluginMain exported, and
-// nothing needed that a user's machine lacks.
+// nothing needed that a user's machine lacks (no stand-in, no MinGW runtime).
 TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
   AtExit cleanup;
-  const PlatformFolder &p = GetParam();
-  std::string dir = Unpacked() + "/VHBrimtool/Build Resources/" + p.folder;
-  ASSERT_TRUE(fs::is_directory(dir)) << p.folder << " is missing";
+  const PlatformFolder &p = GetParam().platform;
+  const std::string &package = GetParam().package;
+  std::string dir = PluginRoot(package) + "/Build Resources/" + p.folder;
+  ASSERT_TRUE(fs::is_directory(dir)) << package << ": " << p.folder << " is missing";
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  ASSERT_EQ(names, std::vector<std::string>{p.library});
-  std::string path = dir + "/" + p.library;
+  ASSERT_EQ(names, std::vector<std::string>{package + p.extension});
+  std::string path = dir + "/" + package + p.extension;
 
   BinaryFormat f = vhtest::ReadBinaryFormat(path);
   EXPECT_EQ(f.kind, p.kind) << vhtest::Describe(f);
@@ -153,14 +212,20 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
       rest = m.suffix();
     }
   } else if (p.kind == BinaryFormat::MachO) {
-    // Every slice exports the entry point (tests/macho checks the rest).
+    // Every slice exports the entry point (tests/macho checks the rest) and
+    // links no stand-in.
     Outcome r = RunProgram({"llvm-nm", "--arch=all", "-g", "--defined-only", "-j", path});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> exports;
     for (const std::string &line : Lines(r.out)) {
       if (!line.empty() && line.find(':') == std::string::npos) exports.push_back(line);
     }
-    EXPECT_EQ(exports, (std::vector<std::string>{"_REALPluginMain", "_REALPluginMain"})) << r.out;
+    EXPECT_EQ(std::set<std::string>(exports.begin(), exports.end()),
+              std::set<std::string>{"_REALPluginMain"})
+        << r.out;
+    Outcome used = RunProgram({"llvm-objdump", "--macho", "--dylibs-used", "--arch=all", path});
+    ASSERT_EQ(used.status, 0) << used.err;
+    EXPECT_EQ(used.out.find("standin"), std::string::npos) << used.out;
   } else {
     Outcome r = RunProgram({"readelf", "-W", "--dyn-syms", "-d", path});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -170,99 +235,131 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, PackageLibrary, ::testing::ValuesIn(kPlatforms),
-                         [](const ::testing::TestParamInfo<PlatformFolder> &i) {
-                           std::string name;
-                           for (char c : i.param.folder) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
+INSTANTIATE_TEST_SUITE_P(Folders, PackageLibrary, ::testing::ValuesIn(EveryPackageAndPlatform()),
+                         [](const ::testing::TestParamInfo<PackagePlatform> &i) {
+                           return i.param.package + "_" + TestName(i.param.platform.folder);
                          });
 
-// Every Linux library of the package, loaded by the command-line host built
-// for its machine (the ARM ones under qemu), lists its modules and makes a
-// GUID.
+// Every Linux library of every package, loaded by the command-line host
+// built for its machine (the ARM ones under qemu), lists what the Linux
+// x86-64 one lists and answers a call.
 struct Runner {
   std::string folder;
   std::vector<std::string> command;
 };
 
-void PrintTo(const Runner &r, std::ostream *os) { *os << r.folder; }
+const std::vector<Runner> kRunners = {
+    {"Linux x86-64", {kNativeHost}},
+    {"Linux ARM",
+     {"qemu-arm", "-L", "/usr/arm-linux-gnueabihf", kRoot + "/build/arm32/tools/xojo-host"}},
+    {"Linux arm64",
+     {"qemu-aarch64", "-L", "/usr/aarch64-linux-gnu", kRoot + "/build/arm64/tools/xojo-host"}},
+};
 
-class PackageLinuxLibrary : public ::testing::TestWithParam<Runner> {};
+// A call each plugin answers the same on every Linux machine, and its output.
+struct KnownCall {
+  std::vector<std::string> words;
+  std::string output;  // a regular expression
+};
+const std::map<std::string, KnownCall> kCalls = {
+    {"VHBrimtool3", {{"Endian32Swap", "305419896"}, "2018915346\\n"}},
+    {"VHBrimtoolLinux",
+     {{"GenerateGUID", "True"},
+      "\"[0-9A-F]{8}-[0-9A-F]{4}-1[0-9A-F]{3}-[89][0-9A-F]{3}-[0-9A-F]{12}\" \\(no encoding\\)\\n"}},
+    {"VHBrimtool5", {{"OSXDockTile.Label"}, "\"\" .*\\n"}},
+};
+
+struct PackageRunner {
+  std::string package;
+  Runner runner;
+};
+void PrintTo(const PackageRunner &p, std::ostream *os) { *os << p.package << " " << p.runner.folder; }
+
+std::vector<PackageRunner> EveryPackageAndRunner() {
+  std::vector<PackageRunner> all;
+  for (const std::string &package : Packages()) {
+    for (const Runner &runner : kRunners) all.push_back({package, runner});
+  }
+  return all;
+}
+
+class PackageLinuxLibrary : public ::testing::TestWithParam<PackageRunner> {};
 
 TEST_P(PackageLinuxLibrary, LoadsInTheCommandLineHostAndAnswersACall) {
   AtExit cleanup;
-  const Runner &runner = GetParam();
-  std::string lib = Unpacked() + "/VHBrimtool/Build Resources/" + runner.folder + "/VHBrimtoolLinux.so";
+  const std::string &package = GetParam().package;
+  const Runner &runner = GetParam().runner;
+  auto folderLibrary = [&](const std::string &folder) {
+    return PluginRoot(package) + "/Build Resources/" + folder + "/" + package + ".so";
+  };
+  std::string lib = folderLibrary(runner.folder);
   ASSERT_TRUE(fs::exists(lib)) << lib;
+  auto call = kCalls.find(package);
+  ASSERT_NE(call, kCalls.end()) << "no known call for " << package;
 
   std::vector<std::string> list = runner.command;
   list.push_back(lib);
   Outcome listing = RunProgram(list);
   ASSERT_EQ(listing.status, 0) << listing.err;
-  EXPECT_NE(listing.out.find("module VornhaldGUIDUtilities (1 method)\n"
-                             "  GenerateGUID(formated as Boolean) as String\n"),
-            std::string::npos)
-      << listing.out;
+  EXPECT_FALSE(listing.out.empty());
+  Outcome reference = RunProgram({kNativeHost, folderLibrary("Linux x86-64")});
+  EXPECT_EQ(listing.out, reference.out);
 
-  std::vector<std::string> call = list;
-  call.insert(call.end(), {"GenerateGUID", "True"});
-  Outcome guid = RunProgram(call);
-  ASSERT_EQ(guid.status, 0) << guid.err;
-  EXPECT_TRUE(std::regex_match(
-      guid.out, std::regex("\"[0-9A-F]{8}-[0-9A-F]{4}-1[0-9A-F]{3}-[89][0-9A-F]{3}-[0-9A-F]{12}\" "
-                           "\\(no encoding\\)\\n")))
-      << guid.out;
+  std::vector<std::string> words = list;
+  words.insert(words.end(), call->second.words.begin(), call->second.words.end());
+  Outcome answer = RunProgram(words);
+  ASSERT_EQ(answer.status, 0) << answer.err;
+  EXPECT_TRUE(std::regex_match(answer.out, std::regex(call->second.output))) << answer.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Machines, PackageLinuxLibrary,
-    ::testing::Values(
-        Runner{"Linux x86-64", {kNativeHost}},
-        Runner{"Linux ARM",
-               {"qemu-arm", "-L", "/usr/arm-linux-gnueabihf", kRoot + "/build/arm32/tools/xojo-host"}},
-        Runner{"Linux arm64",
-               {"qemu-aarch64", "-L", "/usr/aarch64-linux-gnu",
-                kRoot + "/build/arm64/tools/xojo-host"}}),
-    [](const ::testing::TestParamInfo<Runner> &i) {
-      std::string name;
-      for (char c : i.param.folder) {
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Machines, PackageLinuxLibrary, ::testing::ValuesIn(EveryPackageAndRunner()),
+                         [](const ::testing::TestParamInfo<PackageRunner> &i) {
+                           return i.param.package + "_" + TestName(i.param.runner.folder);
+                         });
 
-// The package step takes shipped libraries only: from a build tree holding the
-// native test builds (linked against the user32 and AppKit stand-ins), a
-// stand-in build renamed as the Linux plugin and one real DLL, only the DLL
-// is packaged.
-TEST(PackageStep, LeavesOutTestBuilds) {
+// The package step takes shipped libraries only: from a build tree holding
+// the native plugins, the native test builds against the user32 and AppKit
+// stand-ins (in standin-plugins, and one of them put in an arm64 build's
+// plugins), and one real DLL, the stand-in builds stay out and each library
+// goes into its own plugin's package.
+TEST(PackageStep, LeavesOutTestBuildsAndSortsByPlugin) {
   char tmpl[] = "/tmp/vh-builds-XXXXXX";
   std::string root = mkdtemp(tmpl);
   std::string native = kRoot + "/build/native";
-  fs::create_directories(root + "/native/plugins");
-  fs::create_directories(root + "/native/packaging");
-  fs::create_directories(root + "/arm64/plugins");
-  fs::create_directories(root + "/win64/plugins");
-  fs::copy_file(native + "/plugins/VHBrimtool3.so", root + "/native/plugins/VHBrimtool3.so");
-  fs::copy_file(native + "/plugins/VHBrimtool3.so", root + "/arm64/plugins/VHBrimtoolLinux.so");
+  for (const char *dir : {"/native/plugins", "/native/standin-plugins", "/native/packaging",
+                          "/arm64/plugins", "/win64/plugins"}) {
+    fs::create_directories(root + dir);
+  }
+  for (const std::string &package : Packages()) {
+    fs::copy_file(native + "/plugins/" + package + ".so", root + "/native/plugins/" + package + ".so");
+  }
+  fs::copy_file(native + "/standin-plugins/VHBrimtool3.so",
+                root + "/native/standin-plugins/VHBrimtool3.so");
+  fs::copy_file(native + "/standin-plugins/VHBrimtool3.so", root + "/arm64/plugins/VHBrimtool3.so");
   fs::copy_file(kRoot + "/build/win64/plugins/VHBrimtool3.dll", root + "/win64/plugins/VHBrimtool3.dll");
   fs::create_symlink(native + "/packaging/vh-help", root + "/native/packaging/vh-help");
 
   Outcome r = RunProgram({kRoot + "/packaging/package.sh", root, root + "/dist"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("leaving out " + root + "/native/plugins/VHBrimtool3.so: a test build"),
-            std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("leaving out " + root + "/arm64/plugins/VHBrimtoolLinux.so: linked "
+  EXPECT_NE(r.out.find("leaving out " + root + "/arm64/plugins/VHBrimtool3.so: linked "
                        "against a stand-in"),
-            std::string::npos) << r.out;
+            std::string::npos)
+      << r.out;
   std::set<std::string> libraries;
-  for (const auto &f : FilesUnder(root + "/dist/folder/VHBrimtool.xojo_plugin")) {
-    if (f.rfind("VHBrimtool/Build Resources/", 0) == 0) libraries.insert(f);
+  for (const std::string &package : Packages()) {
+    for (const auto &f : FilesUnder(root + "/dist/folder/" + package + ".xojo_plugin")) {
+      if (f.find("/Build Resources/") != std::string::npos) libraries.insert(f);
+    }
   }
-  EXPECT_EQ(libraries,
-            std::set<std::string>{"VHBrimtool/Build Resources/Windows x86-64/VHBrimtool3.dll"});
+  std::set<std::string> expected = {"VHBrimtool3/Build Resources/Windows x86-64/VHBrimtool3.dll"};
+  for (const std::string &package : Packages()) {
+    expected.insert(package + "/Build Resources/Linux x86-64/" + package + ".so");
+  }
+  EXPECT_EQ(libraries, expected);
+  // The packages it could not fill are named, with what they lack.
+  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Mac Universal, Linux ARM, Linux arm64"),
+            std::string::npos)
+      << r.out;
   std::error_code ignored;
   fs::remove_all(root, ignored);
 }
@@ -281,38 +378,42 @@ std::string Unescape(std::string text) {
 }
 
 // Owner name -> declaration lines, as the command-line host lists them for
-// every native build of a deliverable.
-std::map<std::string, std::vector<std::string>> Catalog() {
+// the package's Linux x86-64 library.
+std::map<std::string, std::vector<std::string>> Catalog(const std::string &package) {
   std::map<std::string, std::vector<std::string>> owners;
-  for (const char *name : {"VHBrimtool3", "VHBrimtoolLinux", "VHBrimtool5"}) {
-    std::string lib = kRoot + "/build/native/plugins/" + name + ".so";
-    if (!fs::exists(lib)) {
-      ADD_FAILURE() << lib << " is not built";
-      continue;
-    }
-    Outcome r = RunProgram({kNativeHost, lib});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string owner;
-    for (const std::string &line : Lines(r.out)) {
-      std::smatch m;
-      if (std::regex_match(line, m, std::regex("(?:module|class) (\\S+) \\(.*\\)"))) {
-        owner = m[1];
-        owners[owner];
-      } else if (line.rfind("  ", 0) == 0) {
-        owners[owner].push_back(line.substr(2));
-      }
+  std::string lib = PluginRoot(package) + "/Build Resources/Linux x86-64/" + package + ".so";
+  if (!fs::exists(lib)) {
+    ADD_FAILURE() << lib << " is not in the package";
+    return owners;
+  }
+  Outcome r = RunProgram({kNativeHost, lib});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string owner;
+  for (const std::string &line : Lines(r.out)) {
+    std::smatch m;
+    if (std::regex_match(line, m, std::regex("(?:module|class) (\\S+) \\(.*\\)"))) {
+      owner = m[1];
+      owners[owner];
+    } else if (line.rfind("  ", 0) == 0) {
+      owners[owner].push_back(line.substr(2));
     }
   }
   return owners;
 }
 
-TEST(PackageHelp, NamesEveryRegisteredMemberOfEveryDeliverable) {
+class PackageHelp : public ::testing::TestWithParam<std::string> {};
+
+// Each package's Help has a page for every module and class its plugin
+// registers and for nothing else, and each page shows exactly the
+// declaration lines registered, in order.
+TEST_P(PackageHelp, CoversExactlyItsPlugin) {
   AtExit cleanup;
-  std::string help = Unpacked() + "/VHBrimtool/IDE Resources/Help/";
+  const std::string &package = GetParam();
+  std::string help = PluginRoot(package) + "/IDE Resources/Help/";
   std::string index = vhtest::ReadFile(help + "index.html");
   ASSERT_FALSE(index.empty());
-  auto catalog = Catalog();
-  ASSERT_EQ(catalog.size(), 5u);
+  auto catalog = Catalog(package);
+  ASSERT_FALSE(catalog.empty());
 
   std::set<std::string> pages;
   for (const auto &e : fs::directory_iterator(help)) {
@@ -323,9 +424,15 @@ TEST(PackageHelp, NamesEveryRegisteredMemberOfEveryDeliverable) {
   for (const auto &[owner, lines] : catalog) owners.insert(owner);
   EXPECT_EQ(pages, owners);
 
+  std::set<std::string> linked;
+  static const std::regex link("href=\"([^\"#]+)\\.html\"");
+  for (std::sregex_iterator it(index.begin(), index.end(), link), end; it != end; ++it) {
+    linked.insert((*it)[1]);
+  }
+  EXPECT_EQ(linked, owners) << index;
+
   static const std::regex decl("<pre class=\"decl\">([^<]*)</pre>");
   for (const auto &[owner, lines] : catalog) {
-    EXPECT_NE(index.find("href=\"" + owner + ".html\""), std::string::npos) << owner;
     std::string page = vhtest::ReadFile(help + owner + ".html");
     std::vector<std::string> documented;
     for (std::sregex_iterator it(page.begin(), page.end(), decl), end; it != end; ++it) {
@@ -335,12 +442,15 @@ TEST(PackageHelp, NamesEveryRegisteredMemberOfEveryDeliverable) {
   }
 }
 
-// A browser renders the Help: the DOM it builds holds the table of every
-// module and class, and screenshots of the index and a member page are
-// written.
-TEST(PackageHelp, RendersInHeadlessChromium) {
+// A browser renders each package's Help: the DOM it builds holds the link to
+// every module and class of the plugin, and screenshots of the index and a
+// member page are written.
+TEST_P(PackageHelp, RendersInHeadlessChromium) {
   AtExit cleanup;
-  std::string help = Unpacked() + "/VHBrimtool/IDE Resources/Help/";
+  const std::string &package = GetParam();
+  std::string help = PluginRoot(package) + "/IDE Resources/Help/";
+  auto catalog = Catalog(package);
+  ASSERT_FALSE(catalog.empty());
   char tmpl[] = "/tmp/vh-chromium-XXXXXX";
   std::string profile = mkdtemp(tmpl);
   std::vector<std::string> chromium = {"timeout", "120", "chromium", "--headless", "--no-sandbox",
@@ -356,13 +466,11 @@ TEST(PackageHelp, RendersInHeadlessChromium) {
 
   Outcome dom = RunProgram(with({"--dump-dom", "file://" + help + "index.html"}));
   ASSERT_EQ(dom.status, 0) << dom.err;
-  for (const char *owner : {"VornhaldBitwiseModule", "VornhaldEvents", "VornhaldGUIDUtilities",
-                            "VornhaldEthernetUtilities", "OSXDockTile"}) {
-    EXPECT_NE(dom.out.find(std::string("<a href=\"") + owner + ".html\">"), std::string::npos)
-        << owner;
+  for (const auto &[owner, lines] : catalog) {
+    EXPECT_NE(dom.out.find("<a href=\"" + owner + ".html\">"), std::string::npos) << owner;
   }
 
-  for (const char *page : {"index", "VornhaldBitwiseModule"}) {
+  for (const std::string &page : {std::string("index"), catalog.begin()->first}) {
     std::string png = profile + "/" + page + ".png";
     Outcome shot = RunProgram(with({"--screenshot=" + png, "file://" + help + page + ".html"}));
     ASSERT_EQ(shot.status, 0) << shot.err;
@@ -379,5 +487,8 @@ TEST(PackageHelp, RendersInHeadlessChromium) {
   std::error_code ignored;
   fs::remove_all(profile, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Packages, PackageHelp, ::testing::ValuesIn(Packages()),
+                         [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
 }  // namespace
