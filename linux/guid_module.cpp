@@ -1,5 +1,5 @@
 // VornhaldGUIDUtilities.GenerateGUID: a new time-based GUID as upper-case text.
-#include <cstdint>
+#include <stdint.h>
 
 #include "host.h"
 #include "linux_plugin.h"

@@ -1,7 +1,7 @@
 // VHBrimtoolLinux: the functions its two modules register.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "plugin_abi.h"
 

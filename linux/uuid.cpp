@@ -5,8 +5,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <stdlib.h>
+#include <string.h>
 
 namespace vh {
 namespace uuid_engine {
@@ -148,7 +148,7 @@ void GenerateTime(unsigned char *out) {
     // parent's node, clock sequence and last reading: start afresh, as a new
     // process would, so parent and child never make the same UUID.
     gNodeReady = 0;
-    std::memset(gNode, 0, sizeof gNode);
+    memset(gNode, 0, sizeof gNode);
     gClockSeq = 0;
     gLastSeconds = 0;
     gLastMicroseconds = 0;
@@ -202,7 +202,7 @@ void GenerateTime(unsigned char *out) {
   record.time_mid = static_cast<uint16_t>(timestamp >> 32);
   record.time_hi_and_version = static_cast<uint16_t>((timestamp >> 48) | 0x1000);
   record.clock_seq = static_cast<uint16_t>(gClockSeq | 0x8000);
-  std::memcpy(record.node, gNode, sizeof gNode);
+  memcpy(record.node, gNode, sizeof gNode);
   Pack(record, out);
 }
 
@@ -235,7 +235,7 @@ void Pack(const uuid &record, unsigned char *out) {
   out[7] = static_cast<unsigned char>(record.time_hi_and_version);
   out[8] = static_cast<unsigned char>(record.clock_seq >> 8);
   out[9] = static_cast<unsigned char>(record.clock_seq);
-  std::memcpy(out + 10, record.node, sizeof record.node);
+  memcpy(out + 10, record.node, sizeof record.node);
 }
 
 void Unpack(const unsigned char *packed, uuid &record) {
@@ -244,7 +244,7 @@ void Unpack(const unsigned char *packed, uuid &record) {
   record.time_mid = static_cast<uint16_t>(packed[4] << 8 | packed[5]);
   record.time_hi_and_version = static_cast<uint16_t>(packed[6] << 8 | packed[7]);
   record.clock_seq = static_cast<uint16_t>(packed[8] << 8 | packed[9]);
-  std::memcpy(record.node, packed + 10, sizeof record.node);
+  memcpy(record.node, packed + 10, sizeof record.node);
 }
 
 void Unparse(const unsigned char *packed, char *out) {

@@ -13,7 +13,7 @@
 // exports the same names can never take over our calls.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 extern "C" {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "appkit_seam.h"
+#include "libsystem_shims.h"
 
 extern "C" void __stack_chk_fail(void);
 
@@ -87,6 +88,10 @@ constexpr const char kClassPrefix[] = "_OBJC_CLASS_$_";
 }  // namespace
 
 void *Resolve(const std::string &library, const std::string &symbol) {
+  // VHBrimtoolLinux's libSystem calls: libsystem_shims.cpp.
+  if (library == kLibSystem) {
+    if (void *shim = macos_libsystem::Resolve(symbol)) return shim;
+  }
   for (const Import &import : kImports) {
     if (library == import.library && symbol == import.symbol) return import.address;
   }

@@ -17,6 +17,14 @@
 #include "standin_host.h"
 #include "uuid.h"
 
+#if defined(VH_LINUX_MACHO)
+#include <cstdlib>
+
+#include "libsystem_shims.h"
+#include "macho_plugin.h"
+#include "macos_imports.h"
+#endif
+
 namespace vhtest {
 
 constexpr const char *kEthernet = "VornhaldEthernetUtilities";
@@ -40,6 +48,21 @@ struct UuidRoutines {
 class LinuxPlugin : public PluginTest {
  protected:
   LinuxPlugin() : PluginTest("VHBrimtoolLinux") {}
+
+#if defined(VH_LINUX_MACHO)
+  // The macOS build: the Mach-O named by VH_MACHO_PLUGIN, else the one the
+  // macos-universal preset builds, its libSystem calls bound to glibc
+  // through the loader's shims, and an empty interface list.
+  void SetUp() override {
+    macos_libsystem::ResetInterfaces();
+    PluginTest::SetUp();
+  }
+  std::unique_ptr<standin::Plugin> Open(const std::string &) override {
+    const char *path = std::getenv("VH_MACHO_PLUGIN");
+    return std::make_unique<standin::MachOPlugin>(path ? path : VH_LINUX_MACHO,
+                                                  &macos_imports::Resolve);
+  }
+#endif
 
   void TearDown() override {
     RealClock();

@@ -23,7 +23,9 @@ TEST(MacosImports, EachImportIsAnsweredOnlyByItsOwnLibrary) {
   EXPECT_NE(Resolve(kAppKit, "_OBJC_CLASS_$_NSDockTile"), nullptr);
   EXPECT_EQ(Resolve(kLibObjc, "_OBJC_CLASS_$_NSDockTile"), nullptr);
   EXPECT_EQ(Resolve(kAppKit, "_OBJC_CLASS_$_NSView"), nullptr);
-  EXPECT_EQ(Resolve(kLibSystem, "_getifaddrs"), nullptr);
+  EXPECT_EQ(Resolve(kLibSystem, "_socket"), nullptr);
+  EXPECT_NE(Resolve(kLibSystem, "_getifaddrs"), nullptr);
+  EXPECT_EQ(Resolve(kAppKit, "_getifaddrs"), nullptr);
 }
 
 TEST(MacosImports, NSAppIsTheStandInsOwnVariable) {

@@ -12,6 +12,10 @@ extern "C" {
 void *malloc(size_t size);
 void free(void *pointer);
 
+/* The seeded generator (VHBrimtoolLinux's UUID engine). */
+int rand(void);
+void srand(unsigned int seed);
+
 #ifdef __cplusplus
 }
 #endif

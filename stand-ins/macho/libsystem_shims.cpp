@@ -1,0 +1,305 @@
+#include "libsystem_shims.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace macos_libsystem {
+namespace {
+
+template <typename T>
+void *Address(T *entry) {
+  return reinterpret_cast<void *>(entry);
+}
+
+// --- open: macOS's flag values to glibc's ----------------------------------
+
+struct FlagPair {
+  int mac;
+  int glibc;
+};
+// O_RDONLY, O_WRONLY and O_RDWR (the low two bits) are the same on both.
+constexpr FlagPair kOpenFlags[] = {
+    {0x0004, O_NONBLOCK}, {0x0008, O_APPEND},    {0x0100, O_NOFOLLOW}, {0x0200, O_CREAT},
+    {0x0400, O_TRUNC},    {0x0800, O_EXCL},      {0x100000, O_DIRECTORY},
+    {0x1000000, O_CLOEXEC},
+};
+
+extern "C" int MacOpen(const char *path, int macFlags, ...) {
+  int flags = macFlags & 0x3;
+  int rest = macFlags & ~0x3;
+  for (const FlagPair &pair : kOpenFlags) {
+    if (rest & pair.mac) {
+      flags |= pair.glibc;
+      rest &= ~pair.mac;
+    }
+  }
+  if (rest != 0) {
+    // A flag this table does not know: refused rather than misread.
+    errno = EINVAL;
+    return -1;
+  }
+  mode_t mode = 0;
+  if (macFlags & 0x0200) {
+    va_list args;
+    va_start(args, macFlags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  return open(path, flags, mode);
+}
+
+// --- The macOS mutex: 64 bytes, a signature word, then opaque state --------
+
+struct MacMutex {
+  long signature;
+  char opaque[56];
+};
+constexpr long kMutexStaticInit = 0x32AAABA7;
+static_assert(sizeof(pthread_mutex_t) <= sizeof(MacMutex::opaque), "glibc's mutex fits");
+
+// A statically initialised macOS mutex has zeros after its signature, which
+// is glibc's static initialiser: glibc's mutex lives there.
+pthread_mutex_t *GlibcMutex(void *mutex) {
+  auto *mac = static_cast<MacMutex *>(mutex);
+  if (mac->signature != kMutexStaticInit) return nullptr;
+  return reinterpret_cast<pthread_mutex_t *>(mac->opaque);
+}
+
+extern "C" int MacMutexLock(void *mutex) {
+  pthread_mutex_t *m = GlibcMutex(mutex);
+  return m ? pthread_mutex_lock(m) : EINVAL;
+}
+extern "C" int MacMutexUnlock(void *mutex) {
+  pthread_mutex_t *m = GlibcMutex(mutex);
+  return m ? pthread_mutex_unlock(m) : EINVAL;
+}
+
+// --- __cxa_atexit: recorded, never run ------------------------------------
+
+std::mutex gLock;  // guards everything below
+int gTerminators = 0;
+
+extern "C" int MacCxaAtexit(void (*)(void *), void *, void *) {
+  const std::lock_guard<std::mutex> hold(gLock);
+  ++gTerminators;
+  return 0;
+}
+
+// --- getifaddrs: the scripted list in macOS's layouts ---------------------
+
+constexpr uint8_t kAfInet = 2;
+constexpr uint8_t kAfLink = 18;
+constexpr uint8_t kAfInet6 = 30;
+
+struct MacIfaddrs {
+  MacIfaddrs *ifa_next;
+  char *ifa_name;
+  unsigned int ifa_flags;
+  void *ifa_addr;
+  void *ifa_netmask;
+  void *ifa_dstaddr;
+  void *ifa_data;
+};
+static_assert(sizeof(MacIfaddrs) == 56, "macOS's struct ifaddrs");
+
+struct MacSockaddrIn {
+  uint8_t sin_len;
+  uint8_t sin_family;
+  uint16_t sin_port;
+  uint8_t sin_addr[4];
+  char sin_zero[8];
+};
+static_assert(sizeof(MacSockaddrIn) == 16, "macOS's struct sockaddr_in");
+
+struct MacSockaddrIn6 {
+  uint8_t sin6_len;
+  uint8_t sin6_family;
+  uint16_t sin6_port;
+  uint32_t sin6_flowinfo;
+  uint8_t sin6_addr[16];
+  uint32_t sin6_scope_id;
+};
+static_assert(sizeof(MacSockaddrIn6) == 28, "macOS's struct sockaddr_in6");
+
+constexpr size_t kSdlDataOffset = 8;  // sdl_data in struct sockaddr_dl
+constexpr size_t kSdlMinimumData = 12;
+
+// One handed-out list: its records and everything they point to.
+struct List {
+  int number = 0;
+  std::vector<MacIfaddrs> entries;
+  std::vector<std::string> names;
+  std::vector<std::vector<uint8_t>> addresses;  // each a sockaddr record
+};
+
+std::vector<IfEntry> gScript;
+bool gFail = false;
+int gListsMade = 0;
+std::map<const void *, std::unique_ptr<List>> gLive;
+std::vector<std::string> gCalls;
+
+std::vector<uint8_t> SocketAddress(const IfEntry &entry) {
+  std::vector<uint8_t> record;
+  switch (entry.kind) {
+    case IfEntry::kInet: {
+      MacSockaddrIn in{};
+      in.sin_len = sizeof in;
+      in.sin_family = kAfInet;
+      std::memcpy(in.sin_addr, entry.bytes.data(), std::min<size_t>(entry.bytes.size(), 4));
+      record.resize(sizeof in);
+      std::memcpy(record.data(), &in, sizeof in);
+      break;
+    }
+    case IfEntry::kInet6: {
+      MacSockaddrIn6 in6{};
+      in6.sin6_len = sizeof in6;
+      in6.sin6_family = kAfInet6;
+      std::memcpy(in6.sin6_addr, entry.bytes.data(), std::min<size_t>(entry.bytes.size(), 16));
+      record.resize(sizeof in6);
+      std::memcpy(record.data(), &in6, sizeof in6);
+      break;
+    }
+    case IfEntry::kLink: {
+      // sdl_data holds the name (sdl_nlen bytes, no terminator), then the
+      // hardware address (sdl_alen bytes).
+      const size_t nameLength = entry.name.size();
+      const size_t data = std::max(kSdlMinimumData, nameLength + entry.bytes.size());
+      record.assign(kSdlDataOffset + data, 0);
+      record[0] = static_cast<uint8_t>(record.size());  // sdl_len
+      record[1] = kAfLink;                               // sdl_family
+      record[4] = 6;                                     // sdl_type: IFT_ETHER
+      record[5] = static_cast<uint8_t>(nameLength);      // sdl_nlen
+      record[6] = static_cast<uint8_t>(entry.bytes.size());  // sdl_alen
+      std::memcpy(record.data() + kSdlDataOffset, entry.name.data(), nameLength);
+      if (!entry.bytes.empty()) {
+        std::memcpy(record.data() + kSdlDataOffset + nameLength, entry.bytes.data(),
+                    entry.bytes.size());
+      }
+      break;
+    }
+  }
+  return record;
+}
+
+extern "C" int MacGetifaddrs(MacIfaddrs **out) {
+  const std::lock_guard<std::mutex> hold(gLock);
+  if (gFail) {
+    gCalls.push_back("getifaddrs -> -1");
+    errno = ENOMEM;
+    return -1;
+  }
+  auto list = std::make_unique<List>();
+  list->number = ++gListsMade;
+  list->entries.resize(gScript.size());
+  list->names.reserve(gScript.size());
+  list->addresses.reserve(gScript.size());
+  for (size_t i = 0; i < gScript.size(); ++i) {
+    list->names.push_back(gScript[i].name);
+    list->addresses.push_back(SocketAddress(gScript[i]));
+    MacIfaddrs &e = list->entries[i];
+    e.ifa_next = i + 1 < gScript.size() ? &list->entries[i + 1] : nullptr;
+    e.ifa_name = list->names.back().data();
+    e.ifa_flags = gScript[i].flags;
+    e.ifa_addr = list->addresses.back().data();
+  }
+  MacIfaddrs *head = list->entries.empty() ? nullptr : list->entries.data();
+  gCalls.push_back("getifaddrs -> list " + std::to_string(list->number));
+  // An empty list is handed out as NULL, and freeing NULL is allowed.
+  if (head) gLive[head] = std::move(list);
+  *out = head;
+  return 0;
+}
+
+extern "C" void MacFreeifaddrs(MacIfaddrs *list) {
+  const std::lock_guard<std::mutex> hold(gLock);
+  if (!list) {
+    gCalls.push_back("freeifaddrs(NULL)");
+    return;
+  }
+  const auto found = gLive.find(list);
+  if (found == gLive.end()) {
+    gCalls.push_back("freeifaddrs(unknown)");
+    return;
+  }
+  gCalls.push_back("freeifaddrs(list " + std::to_string(found->second->number) + ")");
+  gLive.erase(found);
+}
+
+struct Shim {
+  const char *symbol;
+  void *address;
+};
+const Shim kShims[] = {
+    // Translated.
+    {"_open", Address(&MacOpen)},
+    {"_pthread_mutex_lock", Address(&MacMutexLock)},
+    {"_pthread_mutex_unlock", Address(&MacMutexUnlock)},
+    {"___cxa_atexit", Address(&MacCxaAtexit)},
+    {"_getifaddrs", Address(&MacGetifaddrs)},
+    {"_freeifaddrs", Address(&MacFreeifaddrs)},
+    // The same in glibc (gettimeofday: macOS's timeval is 16 bytes with a
+    // 32-bit tv_usec first in its second word, which glibc's 64-bit
+    // tv_usec fills in the same bytes on a little-endian machine).
+    {"_read", Address(&::read)},
+    {"_close", Address(&::close)},
+    {"_getpid", Address(&::getpid)},
+    {"_getuid", Address(&::getuid)},
+    {"_gettimeofday", Address(&::gettimeofday)},
+    {"_rand", Address(&::rand)},
+    {"_srand", Address(&::srand)},
+};
+
+}  // namespace
+
+void *Resolve(const std::string &symbol) {
+  for (const Shim &shim : kShims) {
+    if (symbol == shim.symbol) return shim.address;
+  }
+  return nullptr;
+}
+
+void ScriptInterfaces(const std::vector<IfEntry> &entries) {
+  const std::lock_guard<std::mutex> hold(gLock);
+  gScript = entries;
+  gFail = false;
+}
+
+void FailGetifaddrs() {
+  const std::lock_guard<std::mutex> hold(gLock);
+  gFail = true;
+}
+
+void ResetInterfaces() {
+  const std::lock_guard<std::mutex> hold(gLock);
+  gScript.clear();
+  gFail = false;
+  gCalls.clear();
+}
+
+std::vector<std::string> InterfaceCalls() {
+  const std::lock_guard<std::mutex> hold(gLock);
+  return gCalls;
+}
+
+int LiveInterfaceLists() {
+  const std::lock_guard<std::mutex> hold(gLock);
+  return static_cast<int>(gLive.size());
+}
+
+int RegisteredTerminators() {
+  const std::lock_guard<std::mutex> hold(gLock);
+  return gTerminators;
+}
+
+}  // namespace macos_libsystem
