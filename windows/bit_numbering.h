@@ -12,7 +12,7 @@
 // is decided exactly (RunInside).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace bits {
 

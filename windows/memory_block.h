@@ -5,7 +5,7 @@
 // size raise OutOfBoundsException, as the host's own MemoryBlock does.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "plugin_abi.h"
 

@@ -19,6 +19,21 @@
 //   CFStringGetCString(cf#2, 4, 0x08000100) -> true
 //   CFRelease(cf#2)
 //
+// VornhaldEvents' pointer, buttons and windows (VHBrimtool3), messages and
+// CoreGraphics calls, numbers as printf's %g, rectangles {x, y, width, height}:
+//   app keyWindow -> window1           app keyWindow -> nil
+//   window1 frame -> {100, 200, 300, 150}
+//   window1 contentRectForFrameRect: {100, 200, 300, 150} -> {100, 200, 300, 122}
+//   NSEvent pressedMouseButtons -> 5   NSEvent doubleClickInterval -> 0.5
+//   CGMainDisplayID() -> 1             CGDisplayBounds(1) -> {0, 0, 1440, 900}
+//   CGEventCreate(NULL) -> event1      CGEventCreate(NULL) -> NULL
+//   CGEventGetLocation(event1) -> {150.5, 400}
+//   CFRelease(event1)
+//   CGWarpMouseCursorPosition({10, -3})
+// The pointer is in global display coordinates (top left of the main
+// display, y downward), windows in screen coordinates (bottom left, y
+// upward), as on macOS. An event holds one reference, its creator's.
+//
 // Strings: a string a caller made or was given (NewString, REALGetStringCFString
 // through the host stand-in's maker) holds one reference, the caller's; the
 // string a tile hands out from badgeLabel belongs to the tile. LiveStrings()
@@ -61,6 +76,28 @@ APPKIT_STANDIN_API void SetShowsBadgeAnswer(NativeWindow window, uint8_t byte);
 // Every byte setShowsApplicationBadge: received on the window's tile, in order.
 APPKIT_STANDIN_API std::vector<uint8_t> ShowsBadgeSettings(NativeWindow window);
 APPKIT_STANDIN_API int WindowDisplays(NativeWindow window);
+
+// --- VornhaldEvents ---
+struct Rect {
+  double x, y, width, height;
+};
+// The window the application's keyWindow answers; 0: none.
+APPKIT_STANDIN_API void SetKeyWindow(NativeWindow window);
+// A window's frame, and the height of its title bar: its content area is
+// the frame without the bar's height at the top.
+APPKIT_STANDIN_API void SetWindowFrame(NativeWindow window, const Rect &frame, double titleBar);
+// The main display's bounds (start: {0, 0, 1440, 900}).
+APPKIT_STANDIN_API void SetMainDisplayBounds(const Rect &bounds);
+// The pointer, moved by the test or by CGWarpMouseCursorPosition (start: 0, 0).
+APPKIT_STANDIN_API void SetPointer(double x, double y);
+APPKIT_STANDIN_API Rect Pointer();  // x and y; width and height 0
+// What pressedMouseButtons and doubleClickInterval answer (start: 0, 0.5 s).
+APPKIT_STANDIN_API void SetPressedMouseButtons(unsigned long buttons);
+APPKIT_STANDIN_API void SetDoubleClickInterval(double seconds);
+// Whether CGEventCreate answers NULL, as it may.
+APPKIT_STANDIN_API void SetEventCreateFails(bool fails);
+// Events made by CGEventCreate and not yet released.
+APPKIT_STANDIN_API int LiveEvents();
 
 // Strings, held by the caller (one reference).
 APPKIT_STANDIN_API CFStringRef NewString(const std::u16string &units);

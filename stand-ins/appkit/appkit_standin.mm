@@ -19,7 +19,7 @@ NSApplication *NSApp = nil;
 
 namespace {
 
-enum class Kind { Application, Window, Tile, String };
+enum class Kind { Application, Window, Tile, String, Event };
 
 // What one stand-in object holds. Objects live until the next Reset, so a use
 // after release is seen and reported rather than undefined.
@@ -29,6 +29,9 @@ struct ObjectState {
   id object = nil;
   // Application and Window
   NSDockTile *tile = nil;
+  // Window
+  NSRect frame = {{0, 0}, {0, 0}};
+  double titleBar = 0;
   // Tile
   std::optional<std::u16string> label;
   NSString *labelObject = nil;  // what badgeLabel hands out; the tile's
@@ -49,6 +52,14 @@ struct World {
   int strings = 0;
   std::vector<std::string> calls;
   std::vector<std::string> errors;
+  // VornhaldEvents
+  NSWindow *keyWindow = nil;
+  CGRect mainDisplay = {{0, 0}, {1440, 900}};
+  CGPoint pointer = {0, 0};
+  NSUInteger buttons = 0;
+  double doubleClickInterval = 0.5;
+  bool eventCreateFails = false;
+  int events = 0;
 };
 
 World &TheWorld() {
@@ -98,6 +109,22 @@ std::string Quote(const std::u16string &units) {
 }
 
 using standin::Hex;
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+std::string PointText(CGPoint point) { return "{" + Number(point.x) + ", " + Number(point.y) + "}"; }
+std::string RectText(CGRect rect) {
+  return "{" + Number(rect.origin.x) + ", " + Number(rect.origin.y) + ", " +
+         Number(rect.size.width) + ", " + Number(rect.size.height) + "}";
+}
+std::string ObjectName(const void *object) {
+  if (!object) return "nil";
+  ObjectState *state = StateOf(object);
+  return state ? state->name : "unknown";
+}
 
 // A string handed to a CoreFoundation call or a message: live and known, else
 // the misuse is recorded and null comes back.
@@ -233,6 +260,11 @@ std::u16string FromUTF8(const std::string &bytes) {
   Call(state->name + " dockTile");
   return state->tile;
 }
+- (NSWindow *)keyWindow {
+  NSWindow *window = TheWorld().keyWindow;
+  Call(StateOf(self)->name + " keyWindow -> " + ObjectName(window));
+  return window;
+}
 @end
 
 @implementation NSWindow
@@ -241,7 +273,75 @@ std::u16string FromUTF8(const std::string &bytes) {
   Call(state->name + " dockTile");
   return state->tile;
 }
+- (NSRect)frame {
+  ObjectState *state = StateOf(self);
+  Call(state->name + " frame -> " + RectText(state->frame));
+  return state->frame;
+}
+- (NSRect)contentRectForFrameRect:(NSRect)frameRect {
+  ObjectState *state = StateOf(self);
+  NSRect content = frameRect;
+  content.size.height -= state->titleBar;
+  Call(state->name + " contentRectForFrameRect: " + RectText(frameRect) + " -> " +
+       RectText(content));
+  return content;
+}
 @end
+
+@implementation NSEvent
++ (NSUInteger)pressedMouseButtons {
+  NSUInteger buttons = TheWorld().buttons;
+  Call("NSEvent pressedMouseButtons -> " + std::to_string(buttons));
+  return buttons;
+}
++ (NSTimeInterval)doubleClickInterval {
+  double seconds = TheWorld().doubleClickInterval;
+  Call("NSEvent doubleClickInterval -> " + Number(seconds));
+  return seconds;
+}
+@end
+
+// --- CoreGraphics --------------------------------------------------------------
+
+CGError CGWarpMouseCursorPosition(CGPoint point) {
+  Call("CGWarpMouseCursorPosition(" + PointText(point) + ")");
+  TheWorld().pointer = point;
+  return 0;
+}
+
+CGEventRef CGEventCreate(CGEventSourceRef source) {
+  World &world = TheWorld();
+  std::string line = std::string("CGEventCreate(") + (source ? "source" : "NULL") + ") -> ";
+  if (world.eventCreateFails) {
+    Call(line + "NULL");
+    return nullptr;
+  }
+  id event = Make("NSObject", Kind::Event, "event" + std::to_string(++world.events));
+  StateOf(event)->references = 1;
+  Call(line + StateOf(event)->name);
+  return (__bridge CGEventRef)event;
+}
+
+CGPoint CGEventGetLocation(CGEventRef event) {
+  ObjectState *state = StateOf(event);
+  if (!state || state->kind != Kind::Event || state->references <= 0) {
+    Error("CGEventGetLocation of " + ObjectName(event) + ", not a live event");
+  }
+  CGPoint location = TheWorld().pointer;
+  Call("CGEventGetLocation(" + ObjectName(event) + ") -> " + PointText(location));
+  return location;
+}
+
+CGDirectDisplayID CGMainDisplayID(void) {
+  Call("CGMainDisplayID() -> 1");
+  return 1;
+}
+
+CGRect CGDisplayBounds(CGDirectDisplayID display) {
+  CGRect bounds = display == 1 ? TheWorld().mainDisplay : CGRect{{0, 0}, {0, 0}};
+  Call("CGDisplayBounds(" + std::to_string(display) + ") -> " + RectText(bounds));
+  return bounds;
+}
 
 // --- CoreFoundation ----------------------------------------------------------
 
@@ -280,6 +380,16 @@ Boolean CFStringGetCString(CFStringRef text, char *buffer, CFIndex bufferSize,
 }
 
 void CFRelease(CFTypeRef object) {
+  ObjectState *event = StateOf(object);
+  if (event && event->kind == Kind::Event) {
+    Call("CFRelease(" + event->name + ")");
+    if (event->references <= 0) {
+      Error("CFRelease of " + event->name + " after its release");
+    } else {
+      --event->references;
+    }
+    return;
+  }
   Call("CFRelease(" + appkit_standin::Name(static_cast<CFStringRef>(object)) + ")");
   ObjectState *state = LiveString(object, "CFRelease");
   if (!state) return;
@@ -300,6 +410,13 @@ void Reset() {
   world.strings = 0;
   world.calls.clear();
   world.errors.clear();
+  world.keyWindow = nil;
+  world.mainDisplay = CGRect{{0, 0}, {1440, 900}};
+  world.pointer = CGPoint{0, 0};
+  world.buttons = 0;
+  world.doubleClickInterval = 0.5;
+  world.eventCreateFails = false;
+  world.events = 0;
   world.application = (NSApplication *)Make("NSApplication", Kind::Application, "app");
   StateOf(world.application)->tile = MakeTile("app");
   NSApp = world.application;
@@ -341,6 +458,41 @@ std::vector<uint8_t> ShowsBadgeSettings(NativeWindow window) {
   return WindowTile(window)->showsSettings;
 }
 int WindowDisplays(NativeWindow window) { return WindowTile(window)->displays; }
+
+namespace {
+ObjectState *Window(NativeWindow window) {
+  ObjectState *state = StateOf(reinterpret_cast<void *>(window));
+  if (!state || state->kind != Kind::Window) {
+    std::fprintf(stderr, "appkit stand-in: not a window\n");
+    std::abort();
+  }
+  return state;
+}
+}  // namespace
+
+void SetKeyWindow(NativeWindow window) {
+  TheWorld().keyWindow = window ? (NSWindow *)Window(window)->object : nil;
+}
+void SetWindowFrame(NativeWindow window, const Rect &frame, double titleBar) {
+  ObjectState *state = Window(window);
+  state->frame = NSRect{{frame.x, frame.y}, {frame.width, frame.height}};
+  state->titleBar = titleBar;
+}
+void SetMainDisplayBounds(const Rect &bounds) {
+  TheWorld().mainDisplay = CGRect{{bounds.x, bounds.y}, {bounds.width, bounds.height}};
+}
+void SetPointer(double x, double y) { TheWorld().pointer = CGPoint{x, y}; }
+Rect Pointer() { return Rect{TheWorld().pointer.x, TheWorld().pointer.y, 0, 0}; }
+void SetPressedMouseButtons(unsigned long buttons) { TheWorld().buttons = buttons; }
+void SetDoubleClickInterval(double seconds) { TheWorld().doubleClickInterval = seconds; }
+void SetEventCreateFails(bool fails) { TheWorld().eventCreateFails = fails; }
+int LiveEvents() {
+  int live = 0;
+  for (const auto &state : TheWorld().states) {
+    if (state->kind == Kind::Event && state->references > 0) ++live;
+  }
+  return live;
+}
 
 CFStringRef NewString(const std::u16string &units) {
   return (__bridge CFStringRef)MakeString(units, false);

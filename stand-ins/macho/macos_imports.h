@@ -1,7 +1,8 @@
-// What the macOS build of VHBrimtool5 imports, bound to this machine: the C
-// library calls to glibc, objc_msgSend to a bridge into GCC's Objective-C
-// runtime (so every message reaches the AppKit stand-in's objects), and
-// AppKit's NSApp and the CoreFoundation string calls to the AppKit stand-in.
+// What the macOS builds of the plugins import, bound to this machine: the C
+// library calls to glibc, objc_msgSend and objc_msgSend_stret to bridges
+// into GCC's Objective-C runtime (so every message reaches the AppKit
+// stand-in's objects), and AppKit's NSApp, the CoreFoundation calls and
+// the CoreGraphics calls to the AppKit stand-in.
 // An import not in the table has no answer, so loading an image that needs
 // it fails and names it.
 #pragma once
@@ -18,16 +19,30 @@ constexpr const char *kFoundation = "/System/Library/Frameworks/Foundation.frame
 constexpr const char *kAppKit = "/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit";
 constexpr const char *kCoreFoundation =
     "/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation";
+constexpr const char *kCoreGraphics =
+    "/System/Library/Frameworks/CoreGraphics.framework/Versions/A/CoreGraphics";
 
 // The stand-in for `symbol` (with its leading underscore) from `library`;
 // null when there is none. A macho::Resolver.
 void *Resolve(const std::string &library, const std::string &symbol);
 
-// objc_msgSend for messages of at most one integer or pointer argument: the
+// objc_msgSend, for a message of any signature (x86-64 assembly): the
 // selector arrives as its name (no runtime uniques the image's selector
-// references), is registered with GCC's runtime and sent to `receiver`; nil
-// answers 0. A selector the receiver does not recognise stops the process,
-// as the uncaught exception does on macOS.
+// references); the bridge keeps every argument register and the stack as
+// they are, looks the method up in GCC's runtime with the selector
+// registered there, and jumps to it with that selector, so the method gets
+// the arguments and gives its result as the caller passed and expects them
+// (doubles and small structs in registers, large structs on the stack:
+// macOS and Linux share the x86-64 calling convention). nil answers 0 in
+// every result register (rax, rdx, xmm0, xmm1). A selector the receiver does
+// not recognise stops the process, as the uncaught exception does on macOS.
+// Declared here for a one-integer-argument call; cast it for others.
 extern "C" uintptr_t MessageBridge(void *receiver, const char *selectorName, uintptr_t arg);
+
+// objc_msgSend_stret, for a message whose result is a struct returned in
+// memory (an NSRect): the result's address comes first, in rdi, then the
+// receiver and the selector's name. The same bridge; nil leaves the result
+// untouched. Declared for a message without arguments; cast it for others.
+extern "C" void MessageBridgeStret(void *result, void *receiver, const char *selectorName);
 
 }  // namespace macos_imports

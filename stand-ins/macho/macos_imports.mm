@@ -60,6 +60,7 @@ const Import kImports[] = {
     {kLibSystem, "dyld_stub_binder", Address(&StubBinder)},
     // libobjc
     {kLibObjc, "_objc_msgSend", Address(&MessageBridge)},
+    {kLibObjc, "_objc_msgSend_stret", Address(&MessageBridgeStret)},
     // AppKit
     {kAppKit, "_NSApp", &NSApp},
     // CoreFoundation
@@ -68,6 +69,13 @@ const Import kImports[] = {
      Address(&::CFStringGetMaximumSizeForEncoding)},
     {kCoreFoundation, "_CFStringGetCString", Address(&::CFStringGetCString)},
     {kCoreFoundation, "_CFRelease", Address(&::CFRelease)},
+    // --- VornhaldEvents (VHBrimtool3): CoreGraphics -------------------------
+    {kCoreGraphics, "_CGWarpMouseCursorPosition", Address(&::CGWarpMouseCursorPosition)},
+    {kCoreGraphics, "_CGEventCreate", Address(&::CGEventCreate)},
+    {kCoreGraphics, "_CGEventGetLocation", Address(&::CGEventGetLocation)},
+    {kCoreGraphics, "_CGMainDisplayID", Address(&::CGMainDisplayID)},
+    {kCoreGraphics, "_CGDisplayBounds", Address(&::CGDisplayBounds)},
+    // --- end VornhaldEvents ---------------------------------------------------
 };
 
 // The Objective-C classes each library gives, as `_OBJC_CLASS_$_Name`:
@@ -82,6 +90,7 @@ const ClassImport kClasses[] = {
     {kAppKit, "NSApplication"},
     {kAppKit, "NSDockTile"},
     {kAppKit, "NSWindow"},
+    {kAppKit, "NSEvent"},  // VornhaldEvents (VHBrimtool3)
 };
 constexpr const char kClassPrefix[] = "_OBJC_CLASS_$_";
 
@@ -106,18 +115,90 @@ void *Resolve(const std::string &library, const std::string &symbol) {
   return nullptr;
 }
 
-extern "C" uintptr_t MessageBridge(void *receiver, const char *selectorName, uintptr_t arg) {
-  if (!receiver) return 0;
+// The method `selectorName` names for `receiver` (not nil), and in
+// *selector the selector GCC's runtime knows it by; called by the bridges.
+extern "C" IMP macos_imports_LookUp(void *receiver, const char *selectorName, SEL *selector) {
   id object = (__bridge id)receiver;
-  SEL selector = sel_registerName(selectorName);
+  *selector = sel_registerName(selectorName);
   Class cls = object_getClass(object);
-  if (!class_respondsToSelector(cls, selector)) {
+  if (!class_respondsToSelector(cls, *selector)) {
     std::fprintf(stderr, "objc_msgSend: %c[%s %s]: unrecognized selector\n",
                  class_isMetaClass(cls) ? '+' : '-', class_getName(cls), selectorName);
     std::abort();
   }
-  IMP method = objc_msg_lookup(object, selector);
-  return reinterpret_cast<uintptr_t (*)(id, SEL, uintptr_t)>(method)(object, selector, arg);
+  return objc_msg_lookup(object, *selector);
 }
+
+// The bridges. Frame: 8 argument registers xmm0-7 at 0..127, rdi rsi rdx
+// rcx r8 r9 rax (al: the vector registers a variadic call uses) at
+// 128..176, the looked-up selector at 184; 192 bytes keep the stack
+// aligned for the call. After `leave` the stack is as the caller left it,
+// so arguments on the stack reach the method in place.
+#define VH_BRIDGE_SAVE                                       \
+  "  push %rbp\n"                                             \
+  "  mov %rsp, %rbp\n"                                        \
+  "  sub $192, %rsp\n"                                        \
+  "  movaps %xmm0, 0(%rsp)\n  movaps %xmm1, 16(%rsp)\n"        \
+  "  movaps %xmm2, 32(%rsp)\n  movaps %xmm3, 48(%rsp)\n"       \
+  "  movaps %xmm4, 64(%rsp)\n  movaps %xmm5, 80(%rsp)\n"       \
+  "  movaps %xmm6, 96(%rsp)\n  movaps %xmm7, 112(%rsp)\n"      \
+  "  mov %rdi, 128(%rsp)\n  mov %rsi, 136(%rsp)\n"            \
+  "  mov %rdx, 144(%rsp)\n  mov %rcx, 152(%rsp)\n"            \
+  "  mov %r8, 160(%rsp)\n  mov %r9, 168(%rsp)\n"              \
+  "  mov %rax, 176(%rsp)\n"
+#define VH_BRIDGE_RESTORE                                    \
+  "  mov %rax, %r11\n"                                        \
+  "  movaps 0(%rsp), %xmm0\n  movaps 16(%rsp), %xmm1\n"        \
+  "  movaps 32(%rsp), %xmm2\n  movaps 48(%rsp), %xmm3\n"       \
+  "  movaps 64(%rsp), %xmm4\n  movaps 80(%rsp), %xmm5\n"       \
+  "  movaps 96(%rsp), %xmm6\n  movaps 112(%rsp), %xmm7\n"      \
+  "  mov 128(%rsp), %rdi\n  mov 136(%rsp), %rsi\n"            \
+  "  mov 144(%rsp), %rdx\n  mov 152(%rsp), %rcx\n"            \
+  "  mov 160(%rsp), %r8\n  mov 168(%rsp), %r9\n"              \
+  "  mov 176(%rsp), %rax\n"
+
+// objc_msgSend: receiver in rdi, selector name in rsi.
+asm(".text\n"
+    ".globl MessageBridge\n"
+    ".type MessageBridge, @function\n"
+    "MessageBridge:\n"
+    "  test %rdi, %rdi\n"
+    "  jz 1f\n"
+    VH_BRIDGE_SAVE
+    "  lea 184(%rsp), %rdx\n"
+    "  call macos_imports_LookUp@PLT\n"
+    VH_BRIDGE_RESTORE
+    "  mov 184(%rsp), %rsi\n"
+    "  leave\n"
+    "  jmp *%r11\n"
+    "1:\n"
+    "  xor %eax, %eax\n"
+    "  xor %edx, %edx\n"
+    "  xorps %xmm0, %xmm0\n"
+    "  xorps %xmm1, %xmm1\n"
+    "  ret\n"
+    ".size MessageBridge, .-MessageBridge\n");
+
+// objc_msgSend_stret: result address in rdi, receiver in rsi, selector
+// name in rdx.
+asm(".text\n"
+    ".globl MessageBridgeStret\n"
+    ".type MessageBridgeStret, @function\n"
+    "MessageBridgeStret:\n"
+    "  test %rsi, %rsi\n"
+    "  jz 1f\n"
+    VH_BRIDGE_SAVE
+    "  mov %rsi, %rdi\n"
+    "  mov %rdx, %rsi\n"
+    "  lea 184(%rsp), %rdx\n"
+    "  call macos_imports_LookUp@PLT\n"
+    VH_BRIDGE_RESTORE
+    "  mov 184(%rsp), %rdx\n"
+    "  leave\n"
+    "  jmp *%r11\n"
+    "1:\n"
+    "  mov %rdi, %rax\n"
+    "  ret\n"
+    ".size MessageBridgeStret, .-MessageBridgeStret\n");
 
 }  // namespace macos_imports

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Checks the macOS library as a Mac and the host will see it:
-#   check_macho.sh DYLIB
+# Checks a macOS plugin library as a Mac and the host will see it:
+#   check_macho.sh DYLIB EXPECTED
 # A universal Mach-O dynamic library with exactly an x86_64 slice (macOS 10.9
 # and later) and an arm64 slice (macOS 11 and later, with a valid ad-hoc code
-# signature); each slice exports _REALPluginMain and nothing else, links the
-# four system libraries below and no other, imports each symbol it uses from
-# the library that really has it (two-level namespace) and nothing beyond
-# the list below, and carries OSXDockTile's declaration lines.
+# signature). EXPECTED (one file a library, beside this script) says what
+# each slice may hold, one item a line, '#' comments:
+#   link PATH               a system library it links (and it links no other)
+#   export SYMBOL           a symbol it exports (and it exports no other)
+#   import SYMBOL LIBRARY [ARCH...]
+#                           a symbol it may import, and the library (last
+#                           word of the install name) it must come from
+#                           (two-level namespace); on the slices named, or
+#                           on both; no import beyond these
+#   text LINE               a declaration line the library registers
 # Prints one line per problem; exits 1 when there is any.
 set -uo pipefail
 here=$(dirname "$0")
 lib=$1
+expected=${2:-}
+if [ -z "$expected" ] || [ ! -f "$expected" ]; then
+  echo "check_macho: usage: check_macho.sh DYLIB EXPECTED (no file '$expected')" >&2
+  exit 2
+fi
 
 tool() {
   local name
@@ -29,28 +40,11 @@ fi
 problems=0
 complain() { echo "$lib: $*"; problems=$((problems + 1)); }
 
-# Each import: the library it must come from, by install name's last word.
-expected_imports="
-_free libSystem
-_malloc libSystem
-_memcmp libSystem
-_memcpy libSystem
-_memmove libSystem
-_memset libSystem
-_strlen libSystem
-___stack_chk_fail libSystem
-___stack_chk_guard libSystem
-dyld_stub_binder libSystem
-_objc_msgSend libobjc
-_CFRelease CoreFoundation
-_CFStringGetCString CoreFoundation
-_CFStringGetLength CoreFoundation
-_CFStringGetMaximumSizeForEncoding CoreFoundation
-_NSApp AppKit"
-expected_dylibs="/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit
-/System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation
-/usr/lib/libSystem.B.dylib
-/usr/lib/libobjc.A.dylib"
+# The expectations, without comments and blank lines.
+table=$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$expected")
+expected_dylibs=$(awk '$1 == "link" { print $2 }' <<<"$table" | sort)
+expected_exports=$(awk '$1 == "export" { print $2 }' <<<"$table" | sort)
+expected_texts=$(sed -n 's/^text //p' <<<"$table")
 
 archs=$("$lipo" -archs "$lib" 2>/dev/null | xargs)
 if ! "$lipo" -info "$lib" 2>/dev/null | grep -q '^Architectures in the fat file'; then
@@ -86,14 +80,21 @@ for arch in x86_64 arm64; do
   trie=$("$objdump" --macho --arch="$arch" --exports-trie "$lib" 2>/dev/null |
          awk '$1 ~ /^0x/ { print $2 }')
   for e in $(printf '%s\n' $exports $trie | sort -u); do
-    [ "$e" = _REALPluginMain ] || complain "$arch: unexpected export $e"
+    grep -qxF -- "$e" <<<"$expected_exports" || complain "$arch: unexpected export $e"
   done
-  grep -qx _REALPluginMain <<<"$trie" || complain "$arch: _REALPluginMain is not exported"
+  while read -r e; do
+    [ -n "$e" ] && ! grep -qxF -- "$e" <<<"$trie" && complain "$arch: $e is not exported"
+  done <<<"$expected_exports"
 
   # "(undefined) external _NSApp (from AppKit)"
   while read -r symbol from; do
     [ -n "$symbol" ] || continue
-    want_from=$(awk -v s="$symbol" '$1 == s { print $2 }' <<<"$expected_imports")
+    want_from=$(awk -v s="$symbol" -v a="$arch" '
+      $1 == "import" && $2 == s {
+        ok = NF <= 3
+        for (i = 4; i <= NF; i++) if ($i == a) ok = 1
+        if (ok) { print $3; exit }
+      }' <<<"$table")
     if [ -z "$want_from" ]; then
       complain "$arch: unexpected import $symbol (from $from)"
     elif [ "$from" != "$want_from" ]; then
@@ -104,11 +105,10 @@ for arch in x86_64 arm64; do
 
   slice=$(mktemp)
   "$lipo" -thin "$arch" "$lib" -output "$slice" 2>/dev/null || cp "$lib" "$slice"
-  for line in "OSXDockTile" "Label" \
-              "ShowsWindowApplicationBadge(owner as Window) as Boolean" \
-              "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)"; do
+  while IFS= read -r line; do
+    [ -n "$line" ] || continue
     grep -qaF -- "$line" "$slice" || complain "$arch: no text \"$line\""
-  done
+  done <<<"$expected_texts"
   if [ "$arch" = arm64 ]; then
     why=$(python3 "$here/verify_signature.py" "$slice" 2>&1) ||
       complain "arm64: code signature: $why"

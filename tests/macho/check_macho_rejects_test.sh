@@ -5,7 +5,9 @@
 # a universal library from misbuilt_plugin.cpp against a copy of SYSROOT
 # whose AppKit stub also offers _CFRelease and whose libSystem offers
 # _getenv, linked without CoreFoundation, unsigned, for macOS 10.13; and a
-# library with only an x86_64 slice.
+# library with only an x86_64 slice. Each is checked against VHBrimtool5's
+# expectations, and the misbuilt one also against a table of its own, for
+# the exports a table names and the imports it allows on one slice only.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sysroot=$1
@@ -30,10 +32,10 @@ build "$work/misbuilt.dylib" -arch x86_64 -arch arm64 -Wl,-no_adhoc_codesign
 build "$work/thin.dylib" -arch x86_64
 
 failed=0
-expect() {  # expect LIBRARY COMPLAINT...
-  local lib=$1 output status
-  shift
-  output=$(bash "$here/check_macho.sh" "$lib")
+expect() {  # expect LIBRARY EXPECTED COMPLAINT...
+  local lib=$1 table=$2 output status
+  shift 2
+  output=$(bash "$here/check_macho.sh" "$lib" "$table")
   status=$?
   echo "$output"
   if [ "$status" -eq 0 ]; then
@@ -47,7 +49,7 @@ expect() {  # expect LIBRARY COMPLAINT...
     fi
   done
 }
-expect "$work/misbuilt.dylib" \
+expect "$work/misbuilt.dylib" "$here/VHBrimtool5.expected" \
   'x86_64: unexpected export _Extra' \
   'arm64: unexpected export _Extra' \
   'x86_64: _CFRelease imported from AppKit, expected CoreFoundation' \
@@ -56,7 +58,22 @@ expect "$work/misbuilt.dylib" \
   'x86_64: does not link /System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation' \
   'arm64: code signature: no LC_CODE_SIGNATURE' \
   'x86_64: no text "OSXDockTile"'
-expect "$work/thin.dylib" \
+expect "$work/thin.dylib" "$here/VHBrimtool5.expected" \
   'not a universal (fat) Mach-O file' \
   "architectures 'x86_64', expected x86_64 and arm64"
+cat >"$work/own.expected" <<'EOF'
+link /usr/lib/libSystem.B.dylib
+export _REALPluginMain
+export _uuid_pack
+import _CFRelease AppKit arm64
+EOF
+expect "$work/misbuilt.dylib" "$work/own.expected" \
+  'x86_64: _uuid_pack is not exported' \
+  'arm64: _uuid_pack is not exported' \
+  'x86_64: unexpected import _CFRelease (from AppKit)' \
+  'x86_64: links /usr/lib/libobjc.A.dylib'
+if grep -q 'arm64: unexpected import _CFRelease' <<<"$(bash "$here/check_macho.sh" "$work/misbuilt.dylib" "$work/own.expected")"; then
+  echo "FAIL: an import allowed on arm64 was refused there"
+  failed=1
+fi
 exit "$failed"

@@ -9,7 +9,7 @@
 // or less copies nothing and compares equal.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace bits {
 

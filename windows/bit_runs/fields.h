@@ -12,9 +12,9 @@
 //   ReadByteBits / WriteByteBits  up to 8 bits, top-aligned in a byte
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "bit_numbering.h"
 
@@ -39,12 +39,12 @@ constexpr size_t kWordBytes = sizeof(Word);
 // assumptions.
 template <typename T>
 VH_INLINE void Load(T &v, const uint8_t *p) {
-  std::memcpy(&v, p, sizeof v);
+  memcpy(&v, p, sizeof v);
 }
 
 template <typename T>
 VH_INLINE void Store(uint8_t *p, const T &v) {
-  std::memcpy(p, &v, sizeof v);
+  memcpy(p, &v, sizeof v);
 }
 
 // The byte b in every byte of a word.

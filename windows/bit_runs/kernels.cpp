@@ -50,7 +50,7 @@ constexpr bool kOneLoad = false;
 
 // The lanes of x from the second on, then the first lane of next.
 template <typename V, size_t... I>
-VH_INLINE void NextLanes(V &out, const V &x, const V &next, std::index_sequence<I...>) {
+VH_INLINE void NextLanes(V &out, const V &x, const V &next, Lanes<I...>) {
   out = __builtin_shufflevector(x, next, (I + 1)...);
 }
 
@@ -65,7 +65,7 @@ template <typename V>
 VH_INLINE void ShiftedFrom(V &out, const V &x, const V &next, unsigned shift, const ShiftMasks &m) {
   constexpr unsigned kLaneBits = 8 * kWordBytes;
   V y;
-  NextLanes(y, x, next, std::make_index_sequence<sizeof(V) / kWordBytes>());
+  NextLanes(y, x, next, LanesUpTo<sizeof(V) / kWordBytes>());
   out = ((x << shift) & m.hi) | (((x >> (16 - shift)) | (y << (kLaneBits - 16 + shift))) & m.lo);
 }
 
@@ -124,9 +124,10 @@ bool ShiftEqualBlocks16(const uint8_t *a, unsigned shift, const uint8_t *b, size
 }
 
 // Wider kernels where the processor has them, chosen once when the library
-// loads. (Only where the platform keeps the stack aligned for them: MinGW
-// does not for 32-byte vectors.)
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+// loads. (Only on Linux: MinGW does not keep the stack aligned for 32-byte
+// vectors, and on macOS the processor check needs compiler-rt, which the
+// library does not link; there the 16-byte kernels serve.)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 #define VH_WIDE_KERNELS 1
 __attribute__((target("avx2"))) void ShiftCopyBlocks32(uint8_t *d, const uint8_t *s, unsigned shift,
                                                        size_t n) {

@@ -17,14 +17,26 @@
 // results are the same on little- and big-endian machines.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <utility>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "fields.h"
 
 namespace bits::engine {
+
+// The lane indices 0 .. N-1 as a parameter pack (what std::index_sequence
+// gives, without the C++ library, which the macOS build has none of).
+template <size_t... I>
+struct Lanes {};
+template <size_t N, size_t... I>
+struct CountLanes : CountLanes<N - 1, N - 1, I...> {};
+template <size_t... I>
+struct CountLanes<0, I...> {
+  typedef Lanes<I...> type;
+};
+template <size_t N>
+using LanesUpTo = typename CountLanes<N>::type;
 
 typedef Word Vector16 __attribute__((vector_size(16)));
 typedef Word Vector32 __attribute__((vector_size(32)));
@@ -52,7 +64,7 @@ VH_INLINE void Shifted(T &out, const uint8_t *p, unsigned shift, const ShiftMask
 
 // The lower and the upper half of a vector's lanes, or-ed together.
 template <typename Half, typename V, size_t... I>
-VH_INLINE void FoldHalves(Half &out, const V &v, std::index_sequence<I...>) {
+VH_INLINE void FoldHalves(Half &out, const V &v, Lanes<I...>) {
   out = __builtin_shufflevector(v, v, I...) | __builtin_shufflevector(v, v, (I + sizeof...(I))...);
 }
 
@@ -63,15 +75,15 @@ VH_INLINE bool Any(const V &v) {
   constexpr size_t kLanes = sizeof(V) / kWordBytes;
   if constexpr (sizeof(V) == 64) {
     Vector32 half;
-    FoldHalves(half, v, std::make_index_sequence<kLanes / 2>());
+    FoldHalves(half, v, LanesUpTo<kLanes / 2>());
     return Any(half);
   } else if constexpr (sizeof(V) == 32) {
     Vector16 half;
-    FoldHalves(half, v, std::make_index_sequence<kLanes / 2>());
+    FoldHalves(half, v, LanesUpTo<kLanes / 2>());
     return Any(half);
   } else {
     Word lanes[kLanes];
-    std::memcpy(lanes, &v, sizeof lanes);
+    memcpy(lanes, &v, sizeof lanes);
     Word any = 0;
     for (Word lane : lanes) any |= lane;
     return any != 0;
@@ -161,7 +173,7 @@ VH_INLINE void MoveSmall(uint8_t *d, const uint8_t *s, size_t n) {
 
 // memcmp(a, b, n) == 0 for 7 <= n <= 128.
 VH_INLINE bool EqualSmall(const uint8_t *a, const uint8_t *b, size_t n) {
-  if (n < 8) return std::memcmp(a, b, n) == 0;
+  if (n < 8) return memcmp(a, b, n) == 0;
   return ByWidth(n, [=](auto type) {
     using V = typename decltype(type)::type;
     return NoDiffSmall<V>(n, [=](V &x, size_t at) {
@@ -176,7 +188,7 @@ VH_INLINE bool EqualSmall(const uint8_t *a, const uint8_t *b, size_t n) {
 // memmove, with short lengths done here: every load before any store.
 VH_INLINE void MoveBytes(uint8_t *d, const uint8_t *s, size_t n) {
   if (n > 128) {
-    std::memmove(d, s, n);
+    memmove(d, s, n);
   } else if (n >= 8) {
     MoveSmall(d, s, n);
   } else {
@@ -188,7 +200,7 @@ VH_INLINE void MoveBytes(uint8_t *d, const uint8_t *s, size_t n) {
 
 // memcmp(a, b, n) == 0, with short lengths done here.
 VH_INLINE bool EqualBytes(const uint8_t *a, const uint8_t *b, size_t n) {
-  if (n > 64) return std::memcmp(a, b, n) == 0;
+  if (n > 64) return memcmp(a, b, n) == 0;
   if (n >= 8) return EqualSmall(a, b, n);
   unsigned diff = 0;
   for (size_t j = 0; j < n; ++j) diff |= static_cast<unsigned>(a[j] ^ b[j]);

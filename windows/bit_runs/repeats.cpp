@@ -12,7 +12,7 @@
 //                          written span doubles
 //
 // A phase is a position within the pattern, 0 .. g - 1.
-#include <cstring>
+#include <string.h>
 
 #include "kernels.h"
 #include "runs.h"
@@ -130,7 +130,7 @@ void RepeatWordPattern(Position s, Position d, unsigned g, uint64_t count) {
   }
   for (size_t filled = opening; filled < bytes;) {
     size_t n = filled < bytes - filled ? filled : bytes - filled;
-    std::memcpy(out + filled, out, n);
+    memcpy(out + filled, out, n);
     filled += n;
   }
   if (rest != 0) {

@@ -18,7 +18,7 @@
 // Only bytes that a run covers are ever read, only bytes of the destination
 // run are written, and a partial first or last destination byte keeps its
 // other bits. Nothing is allocated and no host is called.
-#include <climits>
+#include <limits.h>
 
 #include "bit_runs.h"
 #include "kernels.h"

@@ -13,7 +13,7 @@
 //            inside its source (0 < g < count) receives repeated
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "fields.h"
 
