@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Checks a plugin DLL as a user's machine and the host will see it:
-#   check_dll.sh OBJDUMP FORMAT DLL
-# FORMAT is objdump's name for the machine (pei-i386, pei-x86-64). The DLL
-# must export REALPluginMain under that plain name and nothing else, and
-# import only from DLLs every Windows machine has (KERNEL32, USER32 and the
-# C runtime msvcrt), never from MinGW's GCC, C++ or thread runtimes.
+#   check_dll.sh OBJDUMP FORMAT DLL IMPORTS [EXPORT...]
+# FORMAT is objdump's name for the machine (pei-i386, pei-x86-64). IMPORTS
+# names, comma-separated and in any case, the system DLLs this DLL may import
+# from (every Windows machine has them: KERNEL32, USER32, the C runtime
+# msvcrt, ...), never MinGW's GCC, C++ or thread runtimes. The DLL must
+# export each EXPORT (REALPluginMain when none is given) under that plain
+# name, and nothing else.
 # Prints one line per problem; exits 1 when there is any.
 set -uo pipefail
-objdump=$1 format=$2 dll=$3
+objdump=$1 format=$2 dll=$3 allowed=${4,,}
+shift 4
+wanted=("$@")
+[ "${#wanted[@]}" -gt 0 ] || wanted=(REALPluginMain)
 
 if [ ! -f "$dll" ]; then
   echo "$dll: missing"
@@ -27,21 +32,21 @@ exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
                on && /^[[:space:]]*$/ { on = 0 }
                on && match($0, /^[[:space:]]*\[ *[0-9]+\] /) { print substr($0, RLENGTH + 1) }' \
           <<<"$headers")
-grep -qx 'REALPluginMain' <<<"$exports" || complain "REALPluginMain is not exported"
+for name in "${wanted[@]}"; do
+  grep -qxF "$name" <<<"$exports" || complain "$name is not exported"
+done
 while read -r name; do
-  [ -z "$name" ] || [ "$name" = REALPluginMain ] || complain "unexpected export: $name"
+  [ -z "$name" ] && continue
+  printf '%s\n' "${wanted[@]}" | grep -qxF "$name" || complain "unexpected export: $name"
 done <<<"$exports"
 
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 while read -r name; do
   [ -z "$name" ] && continue
-  case "${name,,}" in
-    kernel32.dll | user32.dll | msvcrt.dll) ;;
-    *) complain "unexpected import: $name" ;;
-  esac
+  tr ',' '\n' <<<"$allowed" | grep -qxF "${name,,}" || complain "unexpected import: $name"
 done <<<"$imports"
 
 if [ "$problems" -eq 0 ]; then
-  echo "$dll: $actual_format; exports REALPluginMain only; imports $(tr '\n' ' ' <<<"$imports")"
+  echo "$dll: $actual_format; exports ${wanted[*]}; imports $(tr '\n' ' ' <<<"$imports")"
 fi
 [ "$problems" -eq 0 ]
