@@ -22,6 +22,14 @@ headers=$("$objdump" -p "$dll") || { echo "$dll: objdump failed"; exit 1; }
 
 problems=0
 complain() { echo "$dll: $*"; problems=$((problems + 1)); }
+# listed NAME WORD...: whether NAME is one of the words. (No pipe into
+# `grep -q`: under pipefail its early exit can fail the writer.)
+listed() {
+  local name=$1 word
+  shift
+  for word; do [ "$word" = "$name" ] && return 0; done
+  return 1
+}
 
 actual_format=$(sed -n 's/.*file format \(.*\)$/\1/p' <<<"$headers" | head -n1)
 [ "$actual_format" = "$format" ] || complain "format $actual_format, expected $format"
@@ -32,18 +40,20 @@ exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
                on && /^[[:space:]]*$/ { on = 0 }
                on && match($0, /^[[:space:]]*\[ *[0-9]+\] /) { print substr($0, RLENGTH + 1) }' \
           <<<"$headers")
+mapfile -t exported <<<"$exports"
 for name in "${wanted[@]}"; do
-  grep -qxF "$name" <<<"$exports" || complain "$name is not exported"
+  listed "$name" "${exported[@]}" || complain "$name is not exported"
 done
 while read -r name; do
   [ -z "$name" ] && continue
-  printf '%s\n' "${wanted[@]}" | grep -qxF "$name" || complain "unexpected export: $name"
+  listed "$name" "${wanted[@]}" || complain "unexpected export: $name"
 done <<<"$exports"
 
+IFS=, read -r -a allowed_names <<<"$allowed"
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 while read -r name; do
   [ -z "$name" ] && continue
-  tr ',' '\n' <<<"$allowed" | grep -qxF "${name,,}" || complain "unexpected import: $name"
+  listed "${name,,}" "${allowed_names[@]}" || complain "unexpected import: $name"
 done <<<"$imports"
 
 if [ "$problems" -eq 0 ]; then
