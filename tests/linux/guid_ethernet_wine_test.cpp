@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plugin_test.h"
+#include "run_together.h"
 
 namespace vhtest {
 namespace {
@@ -149,6 +150,34 @@ TEST_F(WindowsLinuxPlugin, AMillionUuidsAreAllDifferentAndTheirTimesRise) {
   EXPECT_EQ(notRising, 0u);
   std::sort(made.begin(), made.end());
   EXPECT_TRUE(std::adjacent_find(made.begin(), made.end()) == made.end());
+}
+
+// Eight threads at once, from the engine's first use (node, clock sequence
+// and random source drawn while the others wait on the SRW lock): every UUID
+// different, one node and clock sequence for all.
+TEST_F(WindowsLinuxPlugin, ThreadsMakingUuidsAtOnceNeverRepeatOne) {
+  constexpr int kThreads = 8;
+  constexpr size_t kEach = 50000;
+  std::vector<std::vector<std::pair<uint64_t, uint64_t>>> made(kThreads);
+  RunTogether(kThreads, [&](int t) {
+    auto &mine = made[static_cast<size_t>(t)];
+    mine.resize(kEach);
+    for (auto &u : mine) {
+      unsigned char bytes[16];
+      generateTime_(bytes);
+      std::memcpy(&u.first, bytes, 8);
+      std::memcpy(&u.second, bytes + 8, 8);
+    }
+  });
+  std::vector<std::pair<uint64_t, uint64_t>> all;
+  std::set<uint64_t> tails;
+  for (const auto &mine : made) {
+    for (const auto &u : mine) tails.insert(u.second);
+    all.insert(all.end(), mine.begin(), mine.end());
+  }
+  EXPECT_EQ(tails.size(), 1u);
+  std::sort(all.begin(), all.end());
+  EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
 }
 
 // The kernel's interfaces as /sys/class/net lists them: name, hardware
