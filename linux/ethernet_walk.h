@@ -18,7 +18,8 @@ struct WalkResult {
 
 // Walks the qualifying entries; stops at the `wanted`-th (wanted <= 0 walks
 // them all), whose first six hardware-address bytes it keeps. False when the
-// platform could not be asked at all (on Linux: no socket).
+// platform could not be asked at all (on Linux: no socket; on Windows: no
+// adapter list).
 bool Walk(RBInteger wanted, WalkResult &result);
 
 }  // namespace ethernet

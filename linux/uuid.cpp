@@ -1,26 +1,26 @@
 #include "uuid.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <stdlib.h>
 #include <string.h>
+
+#include "uuid_platform.h"
 
 namespace vh {
 namespace uuid_engine {
 namespace {
 
-// Per-process state, guarded by gStateLock. -2: the random device has not
-// been opened yet (or the library is being unloaded); -1: neither device
-// could be opened, and none will be tried again.
+using uuid_platform::Reading;
+using uuid_platform::ReadClock;
+
+// Per-process state, guarded by the platform's lock. -2: the random source
+// has not been opened yet (or the library is being unloaded); -1: none could
+// be opened, and none will be tried again.
 int gRandomFd = -2;
 // The process rand() was seeded in and the node and clock sequence were drawn
 // in; 0 before either. A child of fork() starts with a copy of its parent's
 // state, and a different process id tells it to draw its own.
-pid_t gSeededPid = 0;
-pid_t gStatePid = 0;
+uint32_t gSeededPid = 0;
+uint32_t gStatePid = 0;
 int gNodeReady = 0;
 uint8_t gNode[6] = {0, 0, 0, 0, 0, 0};
 // The clock reading the last UUID was made from; (0, 0) until the first one.
@@ -33,30 +33,18 @@ int gAdjustment = 0;
 // One lock for all of the above: preemptive threads of the host may make
 // GUIDs at the same time. Held for a whole UUID, busy wait for the clock
 // included, so the slots of one microsecond are handed out one at a time.
-// A plain POSIX mutex: the library needs nothing of the C++ runtime.
-pthread_mutex_t gStateLock = PTHREAD_MUTEX_INITIALIZER;
-
+// The platform's plain lock (a POSIX mutex, a Windows SRW lock): the library
+// needs nothing of the C++ runtime.
 class StateLock {
  public:
-  StateLock() { pthread_mutex_lock(&gStateLock); }
-  ~StateLock() { pthread_mutex_unlock(&gStateLock); }
+  StateLock() { uuid_platform::Lock(); }
+  ~StateLock() { uuid_platform::Unlock(); }
   StateLock(const StateLock &) = delete;
   StateLock &operator=(const StateLock &) = delete;
 };
 
 constexpr int kReadFailuresAllowed = 18;
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-struct Reading {
-  int64_t seconds;
-  int32_t microseconds;
-};
-
-Reading ReadClock() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return {static_cast<int64_t>(now.tv_sec), static_cast<int32_t>(now.tv_usec)};
-}
 
 bool Earlier(const Reading &a, int64_t seconds, int32_t microseconds) {
   return a.seconds < seconds || (a.seconds == seconds && a.microseconds < microseconds);
@@ -71,21 +59,17 @@ char *PutHex(char *out, uint32_t value, int digits) {
   return out + digits;
 }
 
-// RandomSource and RandomFill with gStateLock already held.
+// RandomSource and RandomFill with the lock already held.
 int RandomSourceLocked() {
-  const pid_t pid = getpid();
+  const uint32_t pid = uuid_platform::ProcessId();
   // Seeded once per process: a forked child seeds again with its own process
   // id, so that its rand() sequence is not its parent's.
   if (gRandomFd == -2 || gSeededPid != pid) {
     const Reading seedTime = ReadClock();
-    if (gRandomFd == -2) {
-      // The descriptor stays open until the library is unloaded; it is not
-      // handed on to programs the host starts.
-      gRandomFd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-      if (gRandomFd == -1) gRandomFd = open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    }
+    // The source stays open until the library is unloaded.
+    if (gRandomFd == -2) gRandomFd = uuid_platform::OpenRandom();
     srand(static_cast<uint32_t>(seedTime.seconds) ^ static_cast<uint32_t>(seedTime.microseconds) ^
-          static_cast<uint32_t>(getuid()) ^ (static_cast<uint32_t>(pid) << 16));
+          uuid_platform::UserSeed() ^ (pid << 16));
     gSeededPid = pid;
   }
   const Reading now = ReadClock();
@@ -103,7 +87,7 @@ void RandomFillLocked(void *buffer, int n) {
     int have = 0;
     int failures = 0;
     while (have < n) {
-      const ssize_t got = read(fd, bytes + have, static_cast<size_t>(n - have));
+      const long got = uuid_platform::ReadRandom(fd, bytes + have, n - have);
       if (got <= 0) {
         if (++failures >= kReadFailuresAllowed) break;
         continue;
@@ -117,13 +101,13 @@ void RandomFillLocked(void *buffer, int n) {
   }
 }
 
-// Closes the random device when the library is unloaded (or the process
+// Closes the random source when the library is unloaded (or the process
 // ends), so a host that loads and unloads the plugin keeps no descriptor of
 // ours.
 struct RandomDeviceCloser {
   ~RandomDeviceCloser() {
     const StateLock lock;
-    if (gRandomFd >= 0) close(gRandomFd);
+    if (gRandomFd >= 0) uuid_platform::CloseRandom(gRandomFd);
     gRandomFd = -2;
   }
 } gRandomDeviceCloser;
@@ -142,7 +126,7 @@ void RandomFill(void *buffer, int n) {
 
 void GenerateTime(unsigned char *out) {
   const StateLock lock;
-  const pid_t pid = getpid();
+  const uint32_t pid = uuid_platform::ProcessId();
   if (gStatePid != pid) {
     // First UUID of this process, or of a forked child that inherited its
     // parent's node, clock sequence and last reading: start afresh, as a new

@@ -48,10 +48,12 @@ void Unpack(const unsigned char *packed, uuid &record);
 void GenerateRandom(unsigned char *out);
 void Generate(unsigned char *out);
 
-// The random device's descriptor (-1 when none could be opened), opening it
-// and seeding rand() on first use; every call also stirs rand().
+// The random source's handle (-1 when none could be opened), opening it and
+// seeding rand() on first use; every call also stirs rand(). The source is
+// the kernel's random device on POSIX systems, the system's preferred
+// generator on Windows (see uuid_platform.h).
 int RandomSource();
-// Fills n bytes from the random device (when there is one), then XORs every
+// Fills n bytes from the random source (when there is one), then XORs every
 // byte with rand(). n <= 0 writes nothing.
 void RandomFill(void *buffer, int n);
 
@@ -59,7 +61,11 @@ void RandomFill(void *buffer, int n);
 }  // namespace vh
 
 // The exported C names, thin doors to the definitions above.
+#if defined(_WIN32)
+#define VH_UUID_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VH_UUID_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 VH_UUID_EXPORT void uuid_generate_time(unsigned char *out);
 VH_UUID_EXPORT void uuid_unparse(const unsigned char *uu, char *out);
 VH_UUID_EXPORT void uuid_pack(const uuid *record, unsigned char *out);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Windows: VHBrimtool3.dll cross-built for 32-bit x86 and for x86-64 with
-# MinGW-w64; the x86-64 test programs run under Wine (scripts/wine/run) on a
-# virtual display, against Wine's own user32; both DLLs' PE headers are
-# checked (machine, exports, imports).
+# Windows: VHBrimtool3.dll, VHBrimtoolLinux.dll and VHBrimtool5.dll
+# cross-built for 32-bit x86 and for x86-64 with MinGW-w64; the x86-64 test
+# programs run under Wine (scripts/wine/run) on a virtual display, against
+# Wine's own user32, system time, random generator and adapter list; every
+# DLL's PE headers are checked (machine, exports, imports).
 set -euo pipefail
 cmake --preset win32 >/dev/null
 cmake --build --preset win32

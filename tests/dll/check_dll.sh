@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Checks a plugin DLL as a user's machine and the host will see it:
-#   check_dll.sh OBJDUMP FORMAT DLL
-# FORMAT is objdump's name for the machine (pei-i386, pei-x86-64). The DLL
-# must export REALPluginMain under that plain name and nothing else, and
-# import only from DLLs every Windows machine has (KERNEL32, USER32 and the
-# C runtime msvcrt), never from MinGW's GCC, C++ or thread runtimes.
+#   check_dll.sh OBJDUMP FORMAT DLL IMPORTS [EXPORT...]
+# FORMAT is objdump's name for the machine (pei-i386, pei-x86-64). IMPORTS
+# names, comma-separated and in any case, the system DLLs this DLL may import
+# from (every Windows machine has them: KERNEL32, USER32, the C runtime
+# msvcrt, ...), never MinGW's GCC, C++ or thread runtimes. The DLL must
+# export each EXPORT (REALPluginMain when none is given) under that plain
+# name, and nothing else.
 # Prints one line per problem; exits 1 when there is any.
 set -uo pipefail
-objdump=$1 format=$2 dll=$3
+objdump=$1 format=$2 dll=$3 allowed=${4,,}
+shift 4
+wanted=("$@")
+[ "${#wanted[@]}" -gt 0 ] || wanted=(REALPluginMain)
 
 if [ ! -f "$dll" ]; then
   echo "$dll: missing"
@@ -17,6 +22,14 @@ headers=$("$objdump" -p "$dll") || { echo "$dll: objdump failed"; exit 1; }
 
 problems=0
 complain() { echo "$dll: $*"; problems=$((problems + 1)); }
+# listed NAME WORD...: whether NAME is one of the words. (No pipe into
+# `grep -q`: under pipefail its early exit can fail the writer.)
+listed() {
+  local name=$1 word
+  shift
+  for word; do [ "$word" = "$name" ] && return 0; done
+  return 1
+}
 
 actual_format=$(sed -n 's/.*file format \(.*\)$/\1/p' <<<"$headers" | head -n1)
 [ "$actual_format" = "$format" ] || complain "format $actual_format, expected $format"
@@ -27,21 +40,23 @@ exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
                on && /^[[:space:]]*$/ { on = 0 }
                on && match($0, /^[[:space:]]*\[ *[0-9]+\] /) { print substr($0, RLENGTH + 1) }' \
           <<<"$headers")
-grep -qx 'REALPluginMain' <<<"$exports" || complain "REALPluginMain is not exported"
+mapfile -t exported <<<"$exports"
+for name in "${wanted[@]}"; do
+  listed "$name" "${exported[@]}" || complain "$name is not exported"
+done
 while read -r name; do
-  [ -z "$name" ] || [ "$name" = REALPluginMain ] || complain "unexpected export: $name"
+  [ -z "$name" ] && continue
+  listed "$name" "${wanted[@]}" || complain "unexpected export: $name"
 done <<<"$exports"
 
+IFS=, read -r -a allowed_names <<<"$allowed"
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 while read -r name; do
   [ -z "$name" ] && continue
-  case "${name,,}" in
-    kernel32.dll | user32.dll | msvcrt.dll) ;;
-    *) complain "unexpected import: $name" ;;
-  esac
+  listed "${name,,}" "${allowed_names[@]}" || complain "unexpected import: $name"
 done <<<"$imports"
 
 if [ "$problems" -eq 0 ]; then
-  echo "$dll: $actual_format; exports REALPluginMain only; imports $(tr '\n' ' ' <<<"$imports")"
+  echo "$dll: $actual_format; exports ${wanted[*]}; imports $(tr '\n' ' ' <<<"$imports")"
 fi
 [ "$problems" -eq 0 ]

@@ -1,0 +1,53 @@
+// What the UUID engine (uuid.cpp) asks of the system, one file a platform:
+// uuid_platform_posix.cpp (gettimeofday, the kernel's random devices, a
+// POSIX mutex, getpid and getuid) and uuid_platform_win32.cpp (the system
+// time, the system's preferred random number generator, an SRW lock).
+// The engine's rules (slots, clock sequence, node, seeding, stirring) stay in
+// uuid.cpp, the same everywhere.
+#pragma once
+
+#include <stdint.h>
+
+namespace vh {
+namespace uuid_platform {
+
+// The wall clock: seconds and microseconds since 1970-01-01 00:00:00 UTC.
+struct Reading {
+  int64_t seconds;
+  int32_t microseconds;
+};
+Reading ReadClock();
+
+// The engine's one lock; not recursive.
+void Lock();
+void Unlock();
+
+// The calling process's id. A child of fork() has a new one, which tells
+// the engine to start afresh.
+uint32_t ProcessId();
+// The user's share of rand()'s seed: getuid() on POSIX; Windows has no such
+// number, and gives 0.
+uint32_t UserSeed();
+
+// The random source: a handle of 0 or more, or -1 when none could be
+// opened. Opened once per process by the engine, closed when the library is
+// unloaded.
+int OpenRandom();
+// Reads up to n bytes into buffer; the number of bytes read, 0 or less on a
+// failure (a failure is simply tried again, as the engine's rules say).
+long ReadRandom(int source, unsigned char *buffer, int n);
+void CloseRandom(int source);
+
+#if defined(_WIN32)
+// Windows only, for tests: whether the clock is GetSystemTimePreciseAsFileTime
+// (Windows 8 and later) rather than GetSystemTimeAsFileTime, which moves only
+// once a timer tick (about 1 ms to 15.6 ms).
+bool PreciseClock();
+// A FILETIME's count of 100-ns intervals since 1601-01-01 UTC as a reading
+// (microseconds rounded down, times before 1970 with negative seconds and
+// microseconds from 0 to 999999).
+Reading ReadingFromFileTime(uint64_t intervals);
+#endif
+
+}  // namespace uuid_platform
+}  // namespace vh
