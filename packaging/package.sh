@@ -58,7 +58,9 @@ needed_by() {
   case "$2" in
     Linux*) readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' ;;
     Windows*) objdump -p "$1" 2>/dev/null | sed -n 's/.*DLL Name: //p' ;;
-    Mac*) llvm-objdump --macho --dylibs-used --arch=all "$1" 2>/dev/null | sed -n 's/^[[:space:]]\+\([^ ]*\) (.*/\1/p' ;;
+    # (--dylibs-used lists the library's own install name too; that is no need.)
+    Mac*) llvm-objdump --macho --dylibs-used --arch=all "$1" 2>/dev/null |
+            sed -n 's/^[[:space:]]\+\([^ ]*\) (.*/\1/p' | grep -v "/$(basename "$1")\$" || true ;;
   esac
 }
 

@@ -42,6 +42,7 @@ struct PropertyRecord {
 };
 
 struct ModuleRecord {
+  size_t order = 0;  // the registration's place among modules and classes, from 0
   const REALmoduleDefinition *address = nullptr;
   REALmoduleDefinition raw{};  // the record as registered, every member
   std::optional<std::string> name;
@@ -50,6 +51,7 @@ struct ModuleRecord {
 };
 
 struct ClassRecord {
+  size_t order = 0;  // the registration's place among modules and classes, from 0
   const REALclassDefinition *address = nullptr;
   REALclassDefinition raw{};  // the record as registered, every member
   std::optional<std::string> name;
@@ -60,5 +62,17 @@ struct ClassRecord {
   std::vector<MethodRecord> sharedMethods;
   std::vector<PropertyRecord> sharedProperties;
 };
+
+class Host;
+
+// What a plugin registered in `host`, as canonical text: the version it
+// announced, then every module and class in the order registered, each with
+// every member of its record, and every method and property entry with
+// every member of its own. Texts are quoted as registered; a pointer shows
+// only whether it is set, and counts and flags as numbers, so the text of a
+// library built for any platform is the same when its records are. Lines
+// the host rejected follow at the end. Libraries of one package are checked
+// against each other through it (tests/catalogues/).
+std::string CatalogueText(const Host &host);
 
 }  // namespace standin

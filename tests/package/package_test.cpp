@@ -225,7 +225,13 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
         << r.out;
     Outcome used = RunProgram({"llvm-objdump", "--macho", "--dylibs-used", "--arch=all", path});
     ASSERT_EQ(used.status, 0) << used.err;
-    EXPECT_EQ(used.out.find("standin"), std::string::npos) << used.out;
+    for (const std::string &line : Lines(used.out)) {
+      // Tab-indented: the install name, then each library linked.
+      if (line.empty() || line[0] != '\t' || line.find("/" + package + p.extension + " (") != std::string::npos) {
+        continue;
+      }
+      EXPECT_EQ(line.find("standin"), std::string::npos) << line;
+    }
   } else {
     Outcome r = RunProgram({"readelf", "-W", "--dyn-syms", "-d", path});
     ASSERT_EQ(r.status, 0) << r.err;
