@@ -9,7 +9,6 @@
 // (how the committed ones are made, from the native build).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,21 +47,12 @@ bool Exists(const std::string &path) {
   return f != nullptr;
 }
 
-bool NotYetBuilt(const std::string &plugin) {
-  std::string entry = std::string(VH_CATALOGUE_PLATFORM) + ":" + plugin;
-  return std::find(vhtest::kNotYetBuilt.begin(), vhtest::kNotYetBuilt.end(), entry) !=
-         vhtest::kNotYetBuilt.end();
-}
-
 class Catalogue : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Catalogue, RegistersWhatTheNativeBuildRegisters) {
   const std::string &plugin = GetParam();
   std::string path = LibraryPath(plugin);
-  if (!Exists(path)) {
-    if (NotYetBuilt(plugin)) GTEST_SKIP() << path << " is not built yet (VH_NOT_YET_BUILT)";
-    FAIL() << path << " is missing: every plugin ships for " << VH_CATALOGUE_PLATFORM;
-  }
+  if (!Exists(path)) FAIL() << path << " is missing: every plugin ships for " << VH_CATALOGUE_PLATFORM;
 
   standin::Host &host = standin::Host::Get();
   host.Reset();
