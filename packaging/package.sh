@@ -151,10 +151,10 @@ for name in "${deliverables[@]}"; do
   done
   summary+=("$dist/$name.xojo_plugin   version $version")
   summary+=("  holds:   $(printf '%s, ' "${held[@]}" | sed 's/, $//')")
-  summary+=("  install: quit Xojo, copy $name.xojo_plugin into the Plugins folder beside the Xojo IDE, start Xojo")
   if [ ${#missing[@]} -gt 0 ]; then
     summary+=("  MISSING: $(printf '%s, ' "${missing[@]}" | sed 's/, $//') (no library built for it)")
   fi
+  summary+=("  install: quit Xojo, copy $name.xojo_plugin into the Plugins folder beside the Xojo IDE, start Xojo")
 done
 echo
 for line in "${summary[@]}"; do
