@@ -108,8 +108,8 @@ const std::vector<OwnerDoc> &Owners() {
        nullptr,
        {{"NetworkInterface.MACAddress", "networking/networkinterface.html",
          "Xojo's own list (<code>System.NetworkInterface</code>) gives each interface's "
-         "address with its IP address and mask, as colon-separated text; use these methods for "
-         "the space-separated form, one entry per IPv4 address, the loopback interface left "
+         "hardware address together with its IP address and mask; use these methods for the "
+         "space-separated form, one entry per IPv4 address, with the loopback interface left "
          "out."}}},
       {"OSXDockTile", "VHBrimtool5",
        "The application's Dock tile: its badge text, and whether a window's own Dock tile shows "
