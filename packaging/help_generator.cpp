@@ -6,15 +6,23 @@
 // pages cannot drift from the code.
 //
 //   vh-help --out DIR [--package "BUILD_RESOURCES_DIR"] [--css FILE] PLUGIN...
+//   vh-help --version
 //
 // PLUGIN is a library built for this machine (its file name without the
-// extension names the deliverable). With --package, each owner's page names
-// the platform folders of the package that carry its library.
+// extension names the deliverable). With --package, every member's
+// compatibility lists the platform folders of the package that carry its
+// library, each with what the member does there; without it, the three
+// platform families. The index shows the suite's version (VH_VERSION, from
+// the root CMakeLists.txt) and the date of the build (SOURCE_DATE_EPOCH when
+// set).
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -83,9 +91,7 @@ const char *kHead =
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<link rel=\"stylesheet\" href=\"help.css\">\n";
 
-std::string Anchor(const std::string &name, int n) {
-  return n == 0 ? name : name + "-" + std::to_string(n + 1);
-}
+const char *kXojoDocs = "https://documentation.xojo.com/api/";
 
 bool Write(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary);
@@ -93,15 +99,42 @@ bool Write(const std::string &path, const std::string &text) {
   return static_cast<bool>(out);
 }
 
-std::string PlatformText(const helpdocs::OwnerDoc &doc, const std::string &buildResources,
-                         bool packaged) {
-  std::string text = Escape(doc.platforms) + ", library <code>" + doc.deliverable + "</code>";
-  if (!packaged) return text;
-  std::vector<std::string> folders = FoldersWith(buildResources, doc.deliverable);
-  if (folders.empty()) return text + " (not in this package)";
-  std::string list;
-  for (const auto &f : folders) list += (list.empty() ? "" : ", ") + ("<code>" + Escape(f) + "</code>");
-  return text + " (in this package: " + list + ")";
+// "byte offset form" -> "byte-offset-form".
+std::string Slug(const std::string &text) {
+  std::string slug;
+  for (char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      slug += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!slug.empty() && slug.back() != '-') {
+      slug += '-';
+    }
+  }
+  while (!slug.empty() && slug.back() == '-') slug.pop_back();
+  return slug;
+}
+
+// A member's anchor on its owner's page: its name, and its form for an overload.
+std::string Anchor(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
+  return doc.form ? m.declaration.name + "-" + Slug(doc.form) : m.declaration.name;
+}
+
+// A member's name as the Help shows it: "BitSet (byte offset form)".
+std::string Title(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
+  return doc.form ? m.declaration.name + " (" + doc.form + ")" : m.declaration.name;
+}
+
+// The platform folders the Help describes: those of the package, or, without
+// one, a folder named for each platform family.
+struct Platform {
+  std::string folder;
+  const char *helpdocs::PlatformDoc::*sentence;
+};
+
+const char *helpdocs::PlatformDoc::*FamilyOf(const std::string &folder) {
+  if (folder.rfind("Windows", 0) == 0) return &helpdocs::PlatformDoc::onWindows;
+  if (folder.rfind("Linux", 0) == 0) return &helpdocs::PlatformDoc::onLinux;
+  if (folder.rfind("Mac", 0) == 0) return &helpdocs::PlatformDoc::onMac;
+  return nullptr;
 }
 
 struct Options {
@@ -109,13 +142,17 @@ struct Options {
   std::string buildResources;  // the package's Build Resources, when given
   std::string css = VH_HELP_CSS;
   std::vector<std::string> plugins;
+  bool version = false;
 };
 
 // The command line; false (with the message printed) when it is not usable.
 bool ParseOptions(int argc, char **argv, Options *options) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
+    if (a == "--version") {
+      options->version = true;
+      return true;
+    } else if (a == "--out" && i + 1 < argc) {
       options->out = argv[++i];
     } else if (a == "--css" && i + 1 < argc) {
       options->css = argv[++i];
@@ -129,8 +166,46 @@ bool ParseOptions(int argc, char **argv, Options *options) {
     }
   }
   if (options->out.empty() || options->plugins.empty()) {
-    std::fprintf(stderr, "usage: vh-help --out DIR [--package BUILD_RESOURCES_DIR] PLUGIN...\n");
+    std::fprintf(stderr,
+                 "usage: vh-help --out DIR [--package BUILD_RESOURCES_DIR] PLUGIN...\n"
+                 "       vh-help --version\n");
     return false;
+  }
+  return true;
+}
+
+// The folders a package's pages describe; an unknown folder stops the run,
+// since no sentence says what the members do there.
+bool PlatformsOf(const Options &options, const std::vector<Loaded> &loaded,
+                 std::vector<Platform> *platforms) {
+  if (options.buildResources.empty()) {
+    for (const char *family : {"Windows", "Linux", "macOS"}) {
+      platforms->push_back({family, FamilyOf(family[0] == 'm' ? "Mac" : family)});
+    }
+    return true;
+  }
+  std::set<std::string> folders;
+  for (const Loaded &l : loaded) {
+    for (const auto &f : FoldersWith(options.buildResources, l.deliverable)) folders.insert(f);
+  }
+  if (folders.empty()) {
+    std::fprintf(stderr, "vh-help: %s holds no library of the plugins given\n",
+                 options.buildResources.c_str());
+    return false;
+  }
+  // Windows first, then macOS, then Linux, as the package lists them.
+  std::vector<std::string> ordered(folders.begin(), folders.end());
+  auto rank = [](const std::string &f) {
+    return f.rfind("Windows", 0) == 0 ? 0 : f.rfind("Mac", 0) == 0 ? 1 : 2;
+  };
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [&](const std::string &a, const std::string &b) { return rank(a) < rank(b); });
+  for (const auto &f : ordered) {
+    if (!FamilyOf(f)) {
+      std::fprintf(stderr, "vh-help: no platform family for the folder \"%s\"\n", f.c_str());
+      return false;
+    }
+    platforms->push_back({f, FamilyOf(f)});
   }
   return true;
 }
@@ -155,11 +230,38 @@ bool LoadPlugins(const std::vector<std::string> &plugins, std::vector<Loaded> *l
 using OwnerDocs = std::map<std::string, const helpdocs::OwnerDoc *>;
 using MemberDocs = std::map<std::pair<std::string, std::string>, const helpdocs::MemberDoc *>;
 
+// What one registered member's documentation lacks or has too much of: its
+// parameters by name and order, its result, its form among overloads, a
+// sentence for every platform.
+void CheckMember(const xojohost::Member &m, const helpdocs::MemberDoc &doc,
+                 const helpdocs::OwnerDoc &owner, const std::vector<Platform> &platforms,
+                 std::vector<std::string> *problems) {
+  std::string where = m.owner + ": \"" + m.line + "\"";
+  std::vector<std::string> registered, documented;
+  for (const auto &p : m.declaration.parameters) registered.push_back(p.name);
+  for (const auto &p : doc.params) documented.push_back(p.name);
+  if (registered != documented) {
+    std::string list;
+    for (const auto &p : documented) list += (list.empty() ? "" : ", ") + p;
+    problems->push_back(where + " documents the parameters (" + list + ")");
+  }
+  bool returns = !m.declaration.returnType.empty();
+  if (returns && !doc.returns) problems->push_back(where + " does not say what it returns");
+  if (!returns && doc.returns) problems->push_back(where + " documents a result it does not return");
+  for (const auto &p : platforms) {
+    if (!(doc.platforms.*p.sentence) && !(owner.platforms.*p.sentence)) {
+      problems->push_back(where + " does not say what it does on " + p.folder);
+    }
+  }
+}
+
 // Joins registered members and their documentation, both ways: every owner
 // and member registered must be documented, as part of the library that
-// registers it, and every documented member of a loaded library registered.
+// registers it, and every documented member of a loaded library registered;
+// overloads must be told apart by their forms.
 std::vector<std::string> Mismatches(const std::vector<Loaded> &loaded, const OwnerDocs &ownerDocs,
-                                    const MemberDocs &memberDocs) {
+                                    const MemberDocs &memberDocs,
+                                    const std::vector<Platform> &platforms) {
   std::vector<std::string> problems;
   std::set<std::pair<std::string, std::string>> registered;
   std::set<std::string> loadedDeliverables;
@@ -173,7 +275,21 @@ std::vector<std::string> Mismatches(const std::vector<Loaded> &loaded, const Own
         problems.push_back(owner.name + " is documented as part of " + doc->second->deliverable +
                            " but " + l.deliverable + " registers it");
       }
-      for (const auto &m : owner.members) registered.insert({owner.name, m.line});
+      std::map<std::string, std::set<std::string>> forms;  // name -> forms
+      std::map<std::string, int> count;
+      for (const auto &m : owner.members) {
+        registered.insert({owner.name, m.line});
+        auto md = memberDocs.find({owner.name, m.line});
+        if (md == memberDocs.end() || doc == ownerDocs.end()) continue;
+        CheckMember(m, *md->second, *doc->second, platforms, &problems);
+        ++count[m.declaration.name];
+        forms[m.declaration.name].insert(md->second->form ? md->second->form : "");
+      }
+      for (const auto &[name, n] : count) {
+        if (n > 1 && (forms[name].size() != static_cast<size_t>(n) || forms[name].count(""))) {
+          problems.push_back(owner.name + ": the forms of " + name + " need a name each");
+        }
+      }
     }
   }
   for (const auto &m : helpdocs::Members()) {
@@ -204,26 +320,82 @@ bool CopyStylesheet(const std::string &css, const std::string &out) {
   return true;
 }
 
-// index.html: every module and class with its library and platforms.
+// The date of the build, UTC: SOURCE_DATE_EPOCH when set (reproducible
+// builds), else now.
+std::string BuildDate() {
+  std::time_t when = std::time(nullptr);
+  if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    when = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  }
+  std::tm tm{};
+  gmtime_r(&when, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+std::string FolderList(const std::vector<Platform> &platforms) {
+  std::string list;
+  for (const auto &p : platforms) list += (list.empty() ? "" : ", ") + Escape(p.folder);
+  return list;
+}
+
+// "Desktop, Console, Web" for a member registered as console-safe, else
+// desktop projects alone.
+std::string ProjectTypes(const xojohost::Member &m) {
+  constexpr unsigned kConsoleSafe = 0x04;
+  if (m.flags & kConsoleSafe) return "Desktop, Console, Web";
+  return "Desktop only (not registered as console-safe, so Console and Web projects do not "
+         "offer it)";
+}
+
+const char *kSearchScript =
+    "<script>\n"
+    "document.getElementById('search').addEventListener('input', function () {\n"
+    "  var words = this.value.toLowerCase().split(/\\s+/).filter(Boolean);\n"
+    "  document.querySelectorAll('#member-index li').forEach(function (li) {\n"
+    "    var text = li.textContent.toLowerCase();\n"
+    "    li.hidden = !words.every(function (w) { return text.indexOf(w) >= 0; });\n"
+    "  });\n"
+    "});\n"
+    "</script>\n";
+
+// index.html: the version and date, every module and class with its library
+// and platforms, and an index of every member with a search box.
 std::string IndexPage(const std::vector<Loaded> &loaded, const OwnerDocs &ownerDocs,
-                      const Options &options) {
-  bool packaged = !options.buildResources.empty();
-  std::string index = std::string(kHead) +
-                      "<title>VHBrimtool plugins</title>\n</head>\n<body>\n<header>\n"
-                      "<h1>VHBrimtool plugins</h1>\n"
-                      "<p>Modules and classes the VHBrimtool plugins add to your projects. Each "
-                      "runs on the platforms its library is built for.</p>\n</header>\n<main>\n"
+                      const MemberDocs &memberDocs, const std::vector<Platform> &platforms) {
+  std::string title;
+  for (const Loaded &l : loaded) title += (title.empty() ? "" : ", ") + l.deliverable;
+  std::string index = std::string(kHead) + "<title>" + title + " " VH_VERSION "</title>\n</head>\n"
+                      "<body>\n<header>\n<h1>" + title + " <span class=\"version\">version " VH_VERSION
+                      "</span></h1>\n<p class=\"build\">Version <b>" VH_VERSION "</b>, built " +
+                      BuildDate() + ". Libraries for " + FolderList(platforms) + ".</p>\n"
+                      "<p>The modules and classes this plugin adds to your projects. Install: quit "
+                      "the IDE, copy the <code>.xojo_plugin</code> file into the "
+                      "<code>Plugins</code> folder next to the IDE, start the IDE.</p>\n"
+                      "</header>\n<main>\n"
                       "<table class=\"owners\">\n<thead><tr><th>Module or class</th><th>What it "
-                      "offers</th><th>Platforms</th></tr></thead>\n<tbody>\n";
+                      "offers</th></tr></thead>\n<tbody>\n";
   for (const Loaded &l : loaded) {
     for (const auto &owner : l.owners) {
       const helpdocs::OwnerDoc &doc = *ownerDocs.at(owner.name);
       index += "<tr><td><a href=\"" + owner.name + ".html\">" + owner.name + "</a><span class=\"kind\">" +
-               xojohost::KindWord(owner.kind) + "</span></td><td>" + doc.summary + "</td><td>" +
-               PlatformText(doc, options.buildResources, packaged) + "</td></tr>\n";
+               xojohost::KindWord(owner.kind) + "</span></td><td>" + doc.summary + "</td></tr>\n";
     }
   }
-  index += "</tbody>\n</table>\n</main>\n</body>\n</html>\n";
+  index += "</tbody>\n</table>\n<h2 id=\"members\">Every member</h2>\n"
+           "<p><input type=\"search\" id=\"search\" placeholder=\"Search members\" "
+           "aria-label=\"Search members\"></p>\n<ul id=\"member-index\">\n";
+  for (const Loaded &l : loaded) {
+    for (const auto &owner : l.owners) {
+      for (const auto &m : owner.members) {
+        const helpdocs::MemberDoc &md = *memberDocs.at({owner.name, m.line});
+        index += "<li><a href=\"" + owner.name + ".html#" + Anchor(m, md) + "\">" + owner.name +
+                 "." + Escape(Title(m, md)) + "</a> <code>" + Escape(m.line) + "</code></li>\n";
+      }
+    }
+  }
+  index += "</ul>\n</main>\n" + std::string(kSearchScript) + "</body>\n</html>\n";
   return index;
 }
 
@@ -234,49 +406,87 @@ std::string MemberKindWord(const xojohost::Owner &owner, const xojohost::Member 
   return shared ? "shared method" : "method";
 }
 
+// The Name | Parameters | Returns table of a member.
+std::string SignatureTable(const xojohost::Member &m, const helpdocs::MemberDoc &md) {
+  std::string params;
+  for (size_t i = 0; i < m.declaration.parameters.size(); ++i) {
+    const auto &p = m.declaration.parameters[i];
+    std::string how = p.extends ? " <span class=\"how\">extends: the value the method is called on</span>"
+                      : p.assigns ? " <span class=\"how\">assigns: the value after =</span>" : "";
+    params += "<dt><code>" + Escape(p.name) + " As " + Escape(p.type) + "</code>" + how + "</dt><dd>" +
+              md.params[i].meaning + "</dd>\n";
+  }
+  std::string returns =
+      m.declaration.returnType.empty()
+          ? std::string("nothing")
+          : "<code>" + Escape(m.declaration.returnType) + "</code>: " + md.returns;
+  return "<table class=\"signature\">\n<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th>"
+         "</tr></thead>\n<tbody><tr><td><code>" + Escape(m.declaration.name) + "</code></td><td>" +
+         (params.empty() ? std::string("none") : "<dl>\n" + params + "</dl>") + "</td><td>" +
+         returns + "</td></tr></tbody>\n</table>\n";
+}
+
+// The compatibility of a member: what it does in every platform folder of
+// the package, and the project types its flags allow.
+std::string Compatibility(const xojohost::Member &m, const helpdocs::MemberDoc &md,
+                          const helpdocs::OwnerDoc &owner, const std::vector<Platform> &platforms) {
+  std::string rows;
+  for (const auto &p : platforms) {
+    const char *sentence = md.platforms.*p.sentence ? md.platforms.*p.sentence : owner.platforms.*p.sentence;
+    rows += "<tr><th>" + Escape(p.folder) + "</th><td>" + sentence + "</td></tr>\n";
+  }
+  return "<div class=\"compat\">\n<h3>Compatibility</h3>\n<p class=\"compat-line\">Platforms: " +
+         FolderList(platforms) + ". Project types: " + ProjectTypes(m) +
+         ".</p>\n<table class=\"platforms\">\n" + rows + "</table>\n</div>\n";
+}
+
 // One member's section of its owner's page.
 std::string MemberSection(const xojohost::Member &m, const std::string &kind,
-                          const std::string &anchor, const helpdocs::MemberDoc &md,
-                          const std::string &platform) {
-  std::string section = "<section class=\"member\" id=\"" + anchor + "\">\n<h2>" +
-                        m.declaration.name + " <span class=\"kind\">" + kind +
-                        "</span></h2>\n<pre class=\"decl\">" + Escape(m.line) + "</pre>\n<p>" +
-                        md.summary + "</p>\n";
+                          const helpdocs::MemberDoc &md, const helpdocs::OwnerDoc &owner,
+                          const std::vector<Platform> &platforms) {
+  std::string section = "<section class=\"member\" id=\"" + Anchor(m, md) + "\">\n<h2>" +
+                        Escape(Title(m, md)) + " <span class=\"kind\">" + kind + "</span></h2>\n" +
+                        SignatureTable(m, md) + "<pre class=\"decl\">" + Escape(m.line) +
+                        "</pre>\n<p>" + md.summary + "</p>\n";
   if (!md.notes.empty()) {
     section += "<ul class=\"notes\">\n";
     for (const char *note : md.notes) section += std::string("<li>") + note + "</li>\n";
     section += "</ul>\n";
   }
-  section += "<p class=\"platform\">Platform: " + platform + "</p>\n";
-  section += "<h3>Example</h3>\n<pre class=\"example\">" + Escape(md.example) + "</pre>\n</section>\n";
+  section += "<h3>Example</h3>\n<pre class=\"example\">" + Escape(md.example) + "</pre>\n";
+  section += Compatibility(m, md, owner, platforms) + "</section>\n";
   return section;
 }
 
-// The page of one module or class: its summary and platforms, a list of its
-// members, then a section for each.
+// The page of one module or class: its summary, threads, platform guidance
+// and related built-ins, a list of its members, then a section for each.
 std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &doc,
-                      const MemberDocs &memberDocs, const Options &options) {
-  bool packaged = !options.buildResources.empty();
-  std::string platform = PlatformText(doc, options.buildResources, packaged);
+                      const MemberDocs &memberDocs, const std::vector<Platform> &platforms) {
   std::string page = std::string(kHead) + "<title>" + owner.name + "</title>\n</head>\n<body>\n"
-                     "<nav><a href=\"index.html\">VHBrimtool plugins</a></nav>\n<header>\n<h1>" +
-                     owner.name + " <span class=\"kind\">" + xojohost::KindWord(owner.kind) +
-                     "</span></h1>\n<p>" + doc.summary + "</p>\n<p class=\"platform\">Platform: " +
-                     platform + "</p>\n</header>\n";
-  // Contents; members of the same name get anchors Name, Name-2, ...
-  std::map<std::string, int> seen;
-  std::vector<std::string> anchors;
-  page += "<ul class=\"contents\">\n";
+                     "<nav><a href=\"index.html\">" + doc.deliverable + " " VH_VERSION
+                     "</a></nav>\n<header>\n<h1>" + owner.name + " <span class=\"kind\">" +
+                     xojohost::KindWord(owner.kind) + "</span></h1>\n<p>" + doc.summary +
+                     "</p>\n<p class=\"platform\">Library <code>" + doc.deliverable +
+                     "</code>, for " + FolderList(platforms) + ".</p>\n</header>\n";
+  page += "<h3>Threads</h3>\n<p>" + std::string(doc.threads) + "</p>\n";
+  if (doc.targets) page += "<h3>Platforms</h3>\n<p>" + std::string(doc.targets) + "</p>\n";
+  if (!doc.seeAlso.empty()) {
+    page += "<h3>See also</h3>\n<ul class=\"see-also\">\n";
+    for (const auto &s : doc.seeAlso) {
+      page += "<li><a href=\"" + std::string(kXojoDocs) + s.url + "\">" + s.name + "</a>: " + s.when +
+              "</li>\n";
+    }
+    page += "</ul>\n";
+  }
+  page += "<h3>Members</h3>\n<ul class=\"contents\">\n";
   for (const auto &m : owner.members) {
-    std::string anchor = Anchor(m.declaration.name, seen[m.declaration.name]++);
-    anchors.push_back(anchor);
-    page += "<li><a href=\"#" + anchor + "\"><code>" + Escape(m.line) + "</code></a></li>\n";
+    const helpdocs::MemberDoc &md = *memberDocs.at({owner.name, m.line});
+    page += "<li><a href=\"#" + Anchor(m, md) + "\">" + Escape(Title(m, md)) + "</a></li>\n";
   }
   page += "</ul>\n<main>\n";
-  for (size_t i = 0; i < owner.members.size(); ++i) {
-    const auto &m = owner.members[i];
-    page += MemberSection(m, MemberKindWord(owner, m), anchors[i],
-                          *memberDocs.at({owner.name, m.line}), platform);
+  for (const auto &m : owner.members) {
+    page += MemberSection(m, MemberKindWord(owner, m), *memberDocs.at({owner.name, m.line}), doc,
+                          platforms);
   }
   page += "</main>\n</body>\n</html>\n";
   return page;
@@ -287,6 +497,10 @@ std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &do
 int main(int argc, char **argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) return 2;
+  if (options.version) {
+    std::printf("%s\n", VH_VERSION);
+    return 0;
+  }
 
   std::vector<Loaded> loaded;
   if (!LoadPlugins(options.plugins, &loaded)) return 1;
@@ -295,7 +509,9 @@ int main(int argc, char **argv) {
   for (const auto &d : helpdocs::Owners()) ownerDocs[d.owner] = &d;
   MemberDocs memberDocs;
   for (const auto &m : helpdocs::Members()) memberDocs[{m.owner, m.line}] = &m;
-  std::vector<std::string> problems = Mismatches(loaded, ownerDocs, memberDocs);
+  std::vector<Platform> platforms;
+  if (!PlatformsOf(options, loaded, &platforms)) return 1;
+  std::vector<std::string> problems = Mismatches(loaded, ownerDocs, memberDocs, platforms);
   if (!problems.empty()) {
     for (const auto &p : problems) std::fprintf(stderr, "vh-help: %s\n", p.c_str());
     return 1;
@@ -304,13 +520,13 @@ int main(int argc, char **argv) {
   const std::string &out = options.out;
   mkdir(out.c_str(), 0755);
   if (!CopyStylesheet(options.css, out)) return 1;
-  if (!Write(out + "/index.html", IndexPage(loaded, ownerDocs, options))) {
+  if (!Write(out + "/index.html", IndexPage(loaded, ownerDocs, memberDocs, platforms))) {
     std::fprintf(stderr, "vh-help: cannot write %s/index.html\n", out.c_str());
     return 1;
   }
   for (const Loaded &l : loaded) {
     for (const auto &owner : l.owners) {
-      std::string page = OwnerPage(owner, *ownerDocs.at(owner.name), memberDocs, options);
+      std::string page = OwnerPage(owner, *ownerDocs.at(owner.name), memberDocs, platforms);
       if (!Write(out + "/" + owner.name + ".html", page)) {
         std::fprintf(stderr, "vh-help: cannot write %s/%s.html\n", out.c_str(), owner.name.c_str());
         return 1;

@@ -28,55 +28,144 @@ constexpr const char *kRunsInside =
     "then returns False). A block made from a <code>Ptr</code> has no known size: runs in it are "
     "not checked and must lie inside the memory.";
 
+constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
+constexpr const char *kDockElsewhere =
+    "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
+    "assignments are ignored; <code>ShowsWindowApplicationBadge</code> reads False and "
+    "assignments are ignored.";
+
 }  // namespace
 
 const std::vector<OwnerDoc> &Owners() {
   static const std::vector<OwnerDoc> owners = {
-      {"VornhaldBitwiseModule", "VHBrimtool3", "Windows (x86 and x86-64)",
+      {"VornhaldBitwiseModule", "VHBrimtool3",
        "Whole-number helpers (the high and low word, byte-order swaps, shifts without sign "
        "extension) and bit access inside <code>MemoryBlock</code>s: test, set and clear one bit, "
        "copy and compare runs of bits at any alignment. The bit methods extend "
-       "<code>MemoryBlock</code>, so they are called on a block: <code>mb.BitSet(3)</code>."},
-      {"VornhaldEvents", "VHBrimtool3", "Windows (x86 and x86-64)",
+       "<code>MemoryBlock</code>, so they are called on a block: <code>mb.BitSet(3)</code>.",
+       {kSameEverywhere, kSameEverywhere, kSameEverywhere},
+       "Every member may be called from preemptive threads. The word methods share nothing; the "
+       "bit methods share only the host's <code>MemoryBlock</code> conversion, looked up once. "
+       "Two threads writing bits of the same bytes of one block at once must take turns (a "
+       "<code>CriticalSection</code> or <code>Semaphore</code>), as with the block's own "
+       "methods.",
+       nullptr,
+       {{"Bitwise", "math/bitwise.html",
+         "<code>Bitwise.ShiftLeft</code>, <code>ShiftRight</code>, <code>BitAnd</code> and "
+         "<code>BitOr</code> work on whole numbers of every width; use <code>BitShift</code> for a "
+         "32-bit shift in either direction by a signed distance, without sign extension."},
+        {"MemoryBlock", "language/memoryblock.html",
+         "The block's own <code>Byte</code>, <code>UInt16Value</code> and <code>LittleEndian</code> "
+         "read whole bytes and words; use the bit methods here to address single bits and runs of "
+         "bits that do not start on a byte."}}},
+      {"VornhaldEvents", "VHBrimtool3",
        "The mouse pointer and the desktop's input settings: move and read the pointer, the mouse "
        "buttons, caret blinking, the double-click time and the double-click and drag distances. "
-       "Every member is shared; no instance is ever made."},
-      {"VornhaldGUIDUtilities", "VHBrimtoolLinux", "Linux (ARM, arm64 and x86-64)",
-       "New time-based GUIDs as text."},
-      {"VornhaldEthernetUtilities", "VHBrimtoolLinux", "Linux (ARM, arm64 and x86-64)",
-       "The hardware addresses of the machine's network interfaces."},
-      {"OSXDockTile", "VHBrimtool5", "macOS",
+       "Every member is shared; no instance is ever made.",
+       {},
+       "Every member may be called from preemptive threads. They share only cached entry points "
+       "of the platform's libraries (looked up once, then read atomically); each call asks the "
+       "system afresh. <code>GetMouse</code> makes a new <code>Point</code> for every call.",
+       "Each member does its real work through the desktop of the platform it runs on (below). "
+       "In a program that runs where there may be no desktop, such as a Linux server, test the "
+       "answers (<code>GetMouse</code> is Nil there) or keep the calls inside "
+       "<code>#If TargetDesktop</code>; code that relies on platform specifics (the Windows "
+       "button state, the Mac's fixed distances) belongs inside <code>#If TargetWindows</code>, "
+       "<code>#If TargetMacOS</code> or <code>#If TargetLinux</code>.",
+       {{"System.MouseX, System.MouseY", "os/system.html",
+         "Read the pointer's global position in Xojo itself; use <code>SetMouse</code> to move "
+         "the pointer, and <code>GetMouse</code> for the position relative to a window's content "
+         "area."},
+        {"System.MouseDown", "os/system.html",
+         "Tells whether any button is down; use <code>LeftButtonIsDown</code>, "
+         "<code>RightButtonIsDown</code> and <code>MiddleButtonIsDown</code> to tell the "
+         "buttons apart."}}},
+      {"VornhaldGUIDUtilities", "VHBrimtoolLinux", "New time-based GUIDs as text.",
+       {"the same engine as everywhere (time-based version 1, a random node with the multicast "
+        "bit set); the clock from <code>GetSystemTimePreciseAsFileTime</code> on Windows 8 and "
+        "later, else the coarser <code>GetSystemTimeAsFileTime</code>; randomness from the "
+        "system's cryptographic generator (<code>BCryptGenRandom</code>).",
+        "the same engine as everywhere (time-based version 1, a random node with the multicast "
+        "bit set); the clock from the system time, randomness from <code>/dev/urandom</code>.",
+        "the same engine as everywhere (time-based version 1, a random node with the multicast "
+        "bit set); the clock from the system time, randomness from <code>/dev/urandom</code>."},
+       "<code>GenerateGUID</code> may be called from any number of preemptive threads at once. "
+       "The threads share one generator state behind a lock, so no two calls in the process, "
+       "whichever threads make them, return the same GUID; a forked child process starts a state "
+       "of its own.",
+       nullptr,
+       {}},
+      {"VornhaldEthernetUtilities", "VHBrimtoolLinux",
+       "The hardware addresses of the machine's network interfaces.",
+       {"<code>GetAdaptersAddresses</code>: one entry per IPv4 unicast address; adapters "
+        "without a hardware address are passed over.",
+        "the kernel's interface list: one entry per IPv4 address.",
+        "<code>getifaddrs</code> with the link-level addresses: one entry per IPv4 address."},
+       "Both members may be called from preemptive threads. They share nothing: each call reads "
+       "the system's interface list afresh, so the list may change between "
+       "<code>GetEthernetAddressCount</code> and <code>GetEthernetAddress</code> when an "
+       "interface comes or goes.",
+       nullptr,
+       {{"NetworkInterface.MACAddress", "networking/networkinterface.html",
+         "Xojo's own list (<code>System.NetworkInterface</code>) gives each interface's "
+         "hardware address together with its IP address and mask; use these methods for the "
+         "space-separated form, one entry per IPv4 address, with the loopback interface left "
+         "out."}}},
+      {"OSXDockTile", "VHBrimtool5",
        "The application's Dock tile: its badge text, and whether a window's own Dock tile shows "
-       "the application's badge. Every member is shared; no instance is ever made."},
+       "the application's badge. Every member is shared; no instance is ever made.",
+       {kDockElsewhere, kDockElsewhere, nullptr},
+       "Every member may be called from preemptive threads; they share only cached entry points "
+       "of AppKit and of the host, and the Dock tile itself: the last assignment wins. The call "
+       "goes to AppKit on the calling thread, as written; Apple documents the Dock tile for the "
+       "main thread, so change it from there when you can.",
+       "The members do their work on macOS only. Code that should run only there belongs inside "
+       "<code>#If TargetMacOS</code>; elsewhere it compiles and the calls change nothing.",
+       {}},
   };
   return owners;
 }
 
 const std::vector<MemberDoc> &Members() {
+  // Parameters that recur.
+  const ParamDoc data{"data", "the block whose bit is meant (the block the method is called on)"};
+  const ParamDoc bit{"bit", "the bit's number, counted from the first bit of the block"};
+  const ParamDoc offsetBit{"bit", "the bit's number, counted from the first bit of byte <code>byteOffset</code>"};
+  const ParamDoc byteOffset{"byteOffset", "the byte the bit numbers are counted from (0 is the first)"};
+  const ParamDoc bitCount{"bitCount", "how many bits the runs hold; 0 or less for none"};
   static const std::vector<MemberDoc> members = {
       // --- VornhaldBitwiseModule: words -----------------------------------------
-      {"VornhaldBitwiseModule", "HiWord(value as Int32) as Int32",
-       "Returns the upper 16 bits of <code>value</code> as a number from 0 to 65535.",
+      {"VornhaldBitwiseModule", "HiWord(value as Int32) as Int32", nullptr,
+       "Returns the upper 16 bits of <code>value</code>.",
+       {{"value", "any 32-bit number"}},
+       "a number from 0 to 65535",
        {"Never negative: <code>HiWord(-1)</code> is 65535 and <code>HiWord(&amp;h80000000)</code> "
         "is <code>&amp;h8000</code> (32768)."},
        "Var high As Int32 = HiWord(&h12345678) // &h1234"},
-      {"VornhaldBitwiseModule", "LoWord(value as Int32) as Int32",
-       "Returns the lower 16 bits of <code>value</code> as a number from 0 to 65535.",
+      {"VornhaldBitwiseModule", "LoWord(value as Int32) as Int32", nullptr,
+       "Returns the lower 16 bits of <code>value</code>.",
+       {{"value", "any 32-bit number"}},
+       "a number from 0 to 65535",
        {"Never negative: <code>LoWord(-1)</code> is 65535."},
        "Var low As Int32 = LoWord(&h12345678) // &h5678"},
-      {"VornhaldBitwiseModule", "Endian16Swap(value as Int16) as Int16",
+      {"VornhaldBitwiseModule", "Endian16Swap(value as Int16) as Int16", nullptr,
        "Returns <code>value</code> with its two bytes exchanged.",
-       {"The result is the swapped 16-bit pattern read as an <code>Int16</code>: "
-        "<code>Endian16Swap(&amp;h00FF)</code> is <code>&amp;hFF00</code>, which reads as -256."},
+       {{"value", "any 16-bit number"}},
+       "the swapped 16-bit pattern, read as an <code>Int16</code>",
+       {"<code>Endian16Swap(&amp;h00FF)</code> is <code>&amp;hFF00</code>, which reads as -256."},
        "Var swapped As Int16 = Endian16Swap(&h1234) // &h3412"},
-      {"VornhaldBitwiseModule", "Endian32Swap(value as Int32) as Int32",
+      {"VornhaldBitwiseModule", "Endian32Swap(value as Int32) as Int32", nullptr,
        "Returns <code>value</code> with its four bytes in reverse order.",
+       {{"value", "any 32-bit number"}},
+       "the reversed 32-bit pattern, read as an <code>Int32</code>",
        {"<code>Endian32Swap(1)</code> is <code>&amp;h01000000</code>."},
        "Var swapped As Int32 = Endian32Swap(&h12345678) // &h78563412"},
-      {"VornhaldBitwiseModule", "BitShift(op as Int32,bit as Int32) as Int32",
+      {"VornhaldBitwiseModule", "BitShift(op as Int32,bit as Int32) as Int32", nullptr,
        "Shifts <code>op</code> left by <code>bit</code> places when <code>bit</code> is zero or "
-       "positive, and right by <code>-bit</code> places when it is negative. Returns the shifted "
-       "value.",
+       "positive, and right by <code>-bit</code> places when it is negative.",
+       {{"op", "the number to shift"},
+        {"bit", "the distance: positive or zero shifts left, negative shifts right"}},
+       "the shifted value",
        {"A right shift lets zeros in from the left; the sign is not extended: "
         "<code>BitShift(-8, -1)</code> is <code>&amp;h7FFFFFFC</code>.",
         "Only the low five bits of the distance count: a distance of 32 shifts by 0, 33 by 1 "
@@ -85,40 +174,55 @@ const std::vector<MemberDoc> &Members() {
        "Var flags As Int32 = BitShift(1, 4) // 16"},
       // --- VornhaldBitwiseModule: bits -------------------------------------------
       {"VornhaldBitwiseModule", "BitSet(extends data as MemoryBlock,bit as Integer)",
+       "bit number form",
        "Makes bit <code>bit</code> of the block 1; the other bits of its byte keep their values.",
-       {kBitNumbering, kInsideBlock},
+       {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(2)\nmb.BitSet(7) // byte 0 is now &h01\nmb.BitSet(8) // byte 1 "
        "is now &h80"},
       {"VornhaldBitwiseModule", "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean",
-       "Returns True when bit <code>bit</code> of the block is 1.",
+       "bit number form", "Tells whether bit <code>bit</code> of the block is 1.",
+       {data, bit}, "True when the bit is 1, False when it is 0",
        {kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(2)\nmb.Byte(1) = &h08\nIf mb.BitTst(12) Then MessageBox(\"bit 12 "
        "is set\")"},
       {"VornhaldBitwiseModule", "BitClr(extends data as MemoryBlock,bit as Integer)",
+       "bit number form",
        "Makes bit <code>bit</code> of the block 0; the other bits of its byte keep their values.",
-       {kBitNumbering, kInsideBlock},
+       {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(1)\nmb.Byte(0) = &hFF\nmb.BitClr(0) // byte 0 is now &h7F"},
       {"VornhaldBitwiseModule",
        "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)",
-       "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 1.",
-       {kOffsetForm, kBitNumbering, kInsideBlock},
+       "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 1.",
+       {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(4)\nmb.BitSet(2, 13) // byte 3 is now &h04"},
       {"VornhaldBitwiseModule",
        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean",
-       "Returns True when bit <code>bit</code>, counted from byte <code>byteOffset</code>, is 1.",
+       "byte offset form",
+       "Tells whether bit <code>bit</code>, counted from byte <code>byteOffset</code>, is 1.",
+       {data, byteOffset, offsetBit}, "True when the bit is 1, False when it is 0",
        {kOffsetForm, "<code>mb.BitTst(1, 0)</code> answers the same as <code>mb.BitTst(8)</code>.",
         kInsideBlock},
-       "If mb.BitTst(4, 0) Then MessageBox(\"byte 4 starts with a 1\")"},
+       "Var mb As New MemoryBlock(8)\nmb.Byte(4) = &h80\nIf mb.BitTst(4, 0) Then MessageBox(\"byte 4 "
+       "starts with a 1\")"},
       {"VornhaldBitwiseModule",
        "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)",
-       "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 0.",
-       {kOffsetForm, kBitNumbering, kInsideBlock},
-       "mb.BitClr(2, 0) // the top bit of byte 2"},
+       "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 0.",
+       {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
+       "Var mb As New MemoryBlock(4)\nmb.Byte(2) = &hFF\nmb.BitClr(2, 0) // byte 2 is now &h7F"},
       {"VornhaldBitwiseModule",
        "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as Integer, "
        "dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as Integer,bitCount as Integer)",
+       nullptr,
        "Copies <code>bitCount</code> bits from the run of <code>src</code> to the run of "
        "<code>dest</code>. Only the bits of the destination run change.",
+       {{"src", "the block read from (the block the method is called on)"},
+        {"srcByteOffset", "the byte of <code>src</code> the source run is counted from"},
+        {"srcBitOffset", "the source run's first bit, counted from that byte"},
+        {"dest", "the block written to; may be <code>src</code> itself"},
+        {"dstByteOffset", "the byte of <code>dest</code> the destination run is counted from"},
+        {"dstBitOffset", "the destination run's first bit, counted from that byte"},
+        bitCount},
+       nullptr,
        {kRunNotes, kBitNumbering,
         "<code>src</code> and <code>dest</code> may be the same block. Bits are copied one at a "
         "time from the first to the last, so when the destination run starts <i>g</i> bits after "
@@ -132,116 +236,189 @@ const std::vector<MemberDoc> &Members() {
        "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as Integer, "
        "blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount as Integer) "
        "as Boolean",
-       "Returns True when the two runs of <code>bitCount</code> bits are equal bit for bit. "
-       "Neither block is changed.",
-       {kRunNotes, kBitNumbering,
-        "A <code>bitCount</code> of 0 or less gives True.",
-        "The comparison stops at the first bit that differs.", kRunsInside,
-        "<code>blockA</code> and <code>blockB</code> may be the same block."},
+       nullptr,
+       "Compares two runs of <code>bitCount</code> bits bit for bit. Neither block is changed.",
+       {{"blockA", "the block of the first run (the block the method is called on)"},
+        {"byteOffsetA", "the byte of <code>blockA</code> the first run is counted from"},
+        {"bitOffsetA", "the first run's first bit, counted from that byte"},
+        {"blockB", "the block of the second run; may be <code>blockA</code> itself"},
+        {"byteOffsetB", "the byte of <code>blockB</code> the second run is counted from"},
+        {"bitOffsetB", "the second run's first bit, counted from that byte"},
+        bitCount},
+       "True when the runs are equal, False at the first bit that differs",
+       {kRunNotes, kBitNumbering, "A <code>bitCount</code> of 0 or less gives True.",
+        kRunsInside},
        "Var a As New MemoryBlock(1)\nVar b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
        "&hAF\nVar same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nVar "
        "same5 As Boolean = a.CompareBits(0, 0, b, 0, 0, 5) // True"},
       // --- VornhaldEvents -----------------------------------------------------------
-      {"VornhaldEvents", "SetMouse(x as Double,y as Double)",
-       "Moves the mouse pointer to the screen position (<code>x</code>, <code>y</code>), in "
-       "pixels of the virtual screen.",
+      {"VornhaldEvents", "SetMouse(x as Double,y as Double)", nullptr,
+       "Moves the mouse pointer to the screen position (<code>x</code>, <code>y</code>).",
+       {{"x", "the horizontal position, in the platform's screen units (below)"},
+        {"y", "the vertical position, downward from the top"}},
+       nullptr,
        {"Both coordinates are truncated toward zero: <code>SetMouse(10.9, -3.7)</code> moves the "
         "pointer to (10, -3).",
         "Whether the pointer could be moved is not reported."},
-       "VornhaldEvents.SetMouse(100, 200)"},
-      {"VornhaldEvents", "GetMouse() as REALbasic.Point",
-       "Returns a new <code>Point</code> with the mouse pointer's position in the client "
-       "coordinates of the foreground window, whichever application owns that window.",
-       {"The top-left corner of that window's client area is (0, 0); left of it or above it the "
-        "values are negative.",
+       "VornhaldEvents.SetMouse(100, 200)",
+       {"user32: pixels of the virtual screen.",
+        "X11, loaded at run time: pixels of the root window. Without an X display or X library "
+        "(console programs, servers) it does nothing.",
+        "CoreGraphics: global display coordinates in points, the origin at the top left of the "
+        "main display."}},
+      {"VornhaldEvents", "GetMouse() as REALbasic.Point", nullptr,
+       "Tells where the mouse pointer is, relative to the top-left corner of a window's content "
+       "area (which window depends on the platform, below).",
+       {},
+       "a new <code>Point</code>, or Nil where the platform has no such window",
+       {"Left of the window or above it the values are negative.",
         "Each call returns a new <code>Point</code>."},
-       "Var p As Point = VornhaldEvents.GetMouse\nSystem.DebugLog(p.X.ToString + \", \" + "
-       "p.Y.ToString)"},
-      {"VornhaldEvents", "CursorBlink as Boolean",
-       "Returns True when the text caret does <b>not</b> blink (blinking is switched off in the "
-       "desktop's settings).",
-       {"Every finite blink time, and a failure to read it, gives False."},
-       "If VornhaldEvents.CursorBlink Then System.DebugLog(\"the caret is steady\")"},
-      {"VornhaldEvents", "DoubleClickTime as Integer",
-       "Returns the desktop's double-click time in units of 16 milliseconds (about a sixtieth "
-       "of a second), truncated.",
+       "Var p As Point = VornhaldEvents.GetMouse\nIf p <> Nil Then System.DebugLog(p.X.ToString + "
+       "\", \" + p.Y.ToString)",
+       {"user32: the client coordinates of the foreground window, whichever application owns it, "
+        "in pixels.",
+        "X11: relative to the content area of the focused top-level window, in pixels; Nil when "
+        "nothing has the focus, and without an X display or X library.",
+        "AppKit: relative to the content area of the application's own key window, in points; "
+        "Nil when it has none."}},
+      {"VornhaldEvents", "CursorBlink as Boolean", nullptr,
+       "Tells whether the text caret is steady: True when it does <b>not</b> blink (blinking "
+       "switched off in the desktop's settings).",
+       {}, "True for a steady caret, False for a blinking one",
+       {"When the setting cannot be read, the answer is False."},
+       "If VornhaldEvents.CursorBlink Then System.DebugLog(\"the caret is steady\")",
+       {"user32: True when the caret blink time is infinite; every finite blink time gives False.",
+        "<code>Net/CursorBlink</code> of the XSETTINGS manager when one runs, else GTK's "
+        "default (the caret blinks: False); False without an X display or X library.",
+        "always False: macOS exposes no such setting."}},
+      {"VornhaldEvents", "DoubleClickTime as Integer", nullptr,
+       "The desktop's double-click time in units of 16 milliseconds (about a sixtieth of a "
+       "second), truncated.",
+       {}, "the double-click time in 16 ms units",
        {"500 ms gives 31; 15 ms gives 0; 5000 ms gives 312."},
-       "Var ticks As Integer = VornhaldEvents.DoubleClickTime"},
-      {"VornhaldEvents", "LeftButtonIsDown as Boolean",
-       "Returns True while the left mouse button is down.",
-       {"The state is that of the input your application's thread has taken from its message "
-        "queue, not the hardware's state at the moment of the call."},
-       "If VornhaldEvents.LeftButtonIsDown Then StartDragging"},
-      {"VornhaldEvents", "RightButtonIsDown as Boolean",
-       "Returns True while the right mouse button is down.",
-       {"The state is that of the input your application's thread has taken from its message "
-        "queue, not the hardware's state at the moment of the call."},
-       "If VornhaldEvents.RightButtonIsDown Then ShowMenu"},
-      {"VornhaldEvents", "MiddleButtonIsDown as Boolean",
-       "Returns True while the middle mouse button is down.",
-       {"The state is that of the input your application's thread has taken from its message "
-        "queue, not the hardware's state at the moment of the call."},
-       "If VornhaldEvents.MiddleButtonIsDown Then Pan"},
-      {"VornhaldEvents", "DoubleClickDistance() as Integer",
-       "Returns how far, in pixels, the pointer may move between the two clicks of a "
-       "double-click: the larger of the double-click rectangle's width and height.",
-       {"When width and height are equal, the height is returned."},
-       "Var slack As Integer = VornhaldEvents.DoubleClickDistance"},
-      {"VornhaldEvents", "DragThreshold() as Integer",
-       "Returns how far, in pixels, the pointer must move with a button down before a drag "
-       "starts: the larger of the drag rectangle's width and height.",
-       {"When width and height are equal, the height is returned."},
-       "If Abs(x - downX) > VornhaldEvents.DragThreshold Then StartDragging"},
+       "Var ticks As Integer = VornhaldEvents.DoubleClickTime\nVar ms As Integer = ticks * 16",
+       {"<code>GetDoubleClickTime</code> / 16.",
+        "<code>Net/DoubleClickTime</code> of the XSETTINGS manager when one runs, else GTK's "
+        "400 ms (25); 0 without an X display or X library.",
+        "the system's double-click interval, in the same units."}},
+      {"VornhaldEvents", "LeftButtonIsDown as Boolean", nullptr,
+       "Tells whether the left mouse button is down.", {}, "True while the button is down",
+       {"Where the state comes from differs by platform (below)."},
+       "If VornhaldEvents.LeftButtonIsDown Then StartDragging",
+       {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
+        "from its message queue, not the hardware's state at the moment of the call.",
+        "the X pointer's button state; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
+        "call."}},
+      {"VornhaldEvents", "RightButtonIsDown as Boolean", nullptr,
+       "Tells whether the right mouse button is down.", {}, "True while the button is down",
+       {"Where the state comes from differs by platform (below)."},
+       "If VornhaldEvents.RightButtonIsDown Then ShowMenu",
+       {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
+        "from its message queue, not the hardware's state at the moment of the call.",
+        "the X pointer's button state; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
+        "call."}},
+      {"VornhaldEvents", "MiddleButtonIsDown as Boolean", nullptr,
+       "Tells whether the middle mouse button is down.", {}, "True while the button is down",
+       {"Where the state comes from differs by platform (below)."},
+       "If VornhaldEvents.MiddleButtonIsDown Then Pan",
+       {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
+        "from its message queue, not the hardware's state at the moment of the call.",
+        "the X pointer's button state; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
+        "call."}},
+      {"VornhaldEvents", "DoubleClickDistance() as Integer", nullptr,
+       "Tells how far the pointer may move between the two clicks of a double-click.",
+       {}, "the distance in pixels (points on macOS)",
+       {"Compare it with the larger of the horizontal and vertical movement."},
+       "Var slack As Integer = VornhaldEvents.DoubleClickDistance",
+       {"the larger side of the double-click rectangle (when width and height are equal, the "
+        "height).",
+        "<code>Net/DoubleClickDistance</code> of the XSETTINGS manager when one runs, else "
+        "GTK's 5; 0 without an X display or X library.",
+        "always 4, a fixed value: macOS exposes no such setting."}},
+      {"VornhaldEvents", "DragThreshold() as Integer", nullptr,
+       "Tells how far the pointer must move with a button down before a drag starts.",
+       {}, "the distance in pixels (points on macOS)",
+       {"Compare it with the larger of the horizontal and vertical movement."},
+       "If Abs(x - downX) > VornhaldEvents.DragThreshold Then StartDragging",
+       {"the larger side of the drag rectangle (when width and height are equal, the height).",
+        "<code>Net/DndDragThreshold</code> of the XSETTINGS manager when one runs, else GTK's 8; "
+        "0 without an X display or X library.",
+        "always 4, a fixed value: macOS exposes no such setting."}},
       // --- VornhaldGUIDUtilities --------------------------------------------------------
-      {"VornhaldGUIDUtilities", "GenerateGUID(formated as Boolean) as String",
-       "Returns a new time-based GUID (RFC 4122 version 1) as upper-case hexadecimal text: 36 "
-       "characters in the groups 8-4-4-4-12 joined by dashes when <code>formated</code> is True, "
-       "the same 32 digits without dashes when it is False.",
-       {"The version digit <code>1</code> stands at position 14 of the formatted text (12 without "
+      {"VornhaldGUIDUtilities", "GenerateGUID(formated as Boolean) as String", nullptr,
+       "Makes a new time-based GUID (RFC 4122 version 1).",
+       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone "
+                     "(the name is spelled so)"}},
+       "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
+       "dashes; <b>no text encoding</b>",
+       {"The string comes back with no text encoding (its bytes are ASCII). Where that matters "
+        "(comparing it with or joining it to text in another encoding, writing it to a file or a "
+        "database) give it one: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.",
+        "The version digit <code>1</code> stands at position 14 of the formatted text (12 without "
         "dashes), counting from 0; the digit at position 19 (16) is 8 or 9.",
         "The last 12 digits are a random node identifier with the multicast bit set, drawn once "
         "per run of the application: never a network card's address, and the same in every GUID "
         "of one run.",
         "Two calls never return the same GUID; calls within one microsecond are told apart by "
-        "counting on in steps of 100 ns.",
-        "The parameter is spelled <code>formated</code>."},
-       "Var id As String = GenerateGUID(True) // like 5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
+        "counting on in steps of 100 ns."},
+       "Var id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
+       "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
-      {"VornhaldEthernetUtilities", "GetEthernetAddressCount() as Integer",
-       "Returns how many network interface entries have a hardware address: every entry the "
-       "kernel lists with an IPv4 address, except the loopback interface, whose hardware address "
-       "can be read.",
+      {"VornhaldEthernetUtilities", "GetEthernetAddressCount() as Integer", nullptr,
+       "Counts the network interface entries that have a hardware address: one entry per IPv4 "
+       "address of an interface, the loopback interface left out.",
+       {}, "the number of entries, or -1 when the interface list cannot be read",
        {"An interface with two IPv4 addresses counts twice; one without an IPv4 address is not "
-        "counted; one that is down but still listed is counted.",
-        "At most 32 entries are examined.",
-        "Returns -1 when no network socket could be opened."},
-       "For i As Integer = 1 To GetEthernetAddressCount\n  System.DebugLog(GetEthernetAddress(i))\nNext"},
-      {"VornhaldEthernetUtilities", "GetEthernetAddress(iID as Integer) as String",
-       "Returns the hardware address of entry <code>iID</code> of those "
-       "<code>GetEthernetAddressCount</code> counts, as 17 characters: six bytes in upper-case "
-       "hexadecimal separated by spaces, like <code>00 1A 2B 3C 4D 5E</code>.",
-       {"Counts from 1: <code>GetEthernetAddress(1)</code> is the first entry.",
-        "Gives the empty string for 0, a negative number, a number past the count, or when no "
-        "network socket could be opened."},
-       "Var mac As String = GetEthernetAddress(1)\nIf mac = \"\" Then MessageBox(\"no network "
-       "interface\")"},
+        "counted; one that is down but still listed is counted."},
+       "For i As Integer = 1 To GetEthernetAddressCount\n  System.DebugLog(GetEthernetAddress(i))\nNext",
+       {nullptr,
+        "the kernel's interface list: one entry per IPv4 address; at most 32 entries are "
+        "examined.",
+        nullptr}},
+      {"VornhaldEthernetUtilities", "GetEthernetAddress(iID as Integer) as String", nullptr,
+       "Gives the hardware address of one of the entries <code>GetEthernetAddressCount</code> "
+       "counts.",
+       {{"iID", "the entry's number, from 1 to <code>GetEthernetAddressCount</code>"}},
+       "17 characters, six bytes in upper-case hexadecimal separated by spaces, like "
+       "<code>00 1A 2B 3C 4D 5E</code>; <b>no text encoding</b>; the empty string when there is "
+       "no such entry",
+       {"Gives the empty string for 0, a negative number, a number past the count, or when the "
+        "interface list cannot be read.",
+        "The string comes back with no text encoding (its bytes are ASCII). Give it one before "
+        "comparing it with text from elsewhere: <code>mac = mac.DefineEncoding(Encodings.ASCII)</code>."},
+       "Var mac As String = GetEthernetAddress(1).DefineEncoding(Encodings.ASCII)\nIf mac = \"\" "
+       "Then MessageBox(\"no network interface\")"},
       // --- OSXDockTile ----------------------------------------------------------------------
-      {"OSXDockTile", "Label as String",
+      {"OSXDockTile", "Label as String", nullptr,
        "The badge text of the application's Dock tile. Reading it gives the current text; "
        "assigning it sets the text and redraws the tile.",
+       {}, "the badge text",
        {"Reads as the empty string when the tile has no badge.",
         "Assigning the empty string removes the badge."},
-       "OSXDockTile.Label = Str(unreadCount)"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean",
-       "Returns True when the Dock tile of <code>owner</code> (shown while the window is "
-       "minimized) carries the application's badge.",
+       "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
+       {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."}},
+      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean", "read form",
+       "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
+       "carries the application's badge.",
+       {{"owner", "the window whose tile is meant"}},
+       "True when the window's tile shows the badge",
        {"Gives False for a Nil window or one whose native window cannot be reached."},
-       "Var shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)"},
+       "Var shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
+       {nullptr, nullptr, "the window's own tile in the Dock."}},
       {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)",
+       "assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
+       {{"owner", "the window whose tile is meant"},
+        {"value", "True to show the application's badge on it, False to hide it (the value "
+                  "assigned)"}},
+       nullptr,
        {"Does nothing for a Nil window or one whose native window cannot be reached."},
-       "OSXDockTile.ShowsWindowApplicationBadge(Self) = False"},
+       "OSXDockTile.ShowsWindowApplicationBadge(Self) = False",
+       {nullptr, nullptr, "the window's own tile in the Dock."}},
   };
   return members;
 }

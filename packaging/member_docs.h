@@ -1,26 +1,54 @@
 // The documentation of every module, class and member of the suite, keyed by
 // owner and by the declaration line exactly as the plugin registers it. The
 // Help generator joins it with the records the plugins register and refuses
-// to run when either side has an entry the other lacks.
+// to run when either side has an entry the other lacks: a member, one of its
+// parameters, its result, an overload's form, or what it does on a platform.
 #pragma once
 
 #include <vector>
 
 namespace helpdocs {
 
+// What something does on each platform family, HTML; null where the
+// member's owner says it for all of its members.
+struct PlatformDoc {
+  const char *onWindows = nullptr;
+  const char *onLinux = nullptr;
+  const char *onMac = nullptr;
+};
+
+// A built-in of Xojo's that overlaps, and when to use which.
+struct SeeAlso {
+  const char *name;  // as written in Xojo code
+  const char *url;   // its page in Xojo's documentation
+  const char *when;  // HTML, one sentence
+};
+
 struct OwnerDoc {
   const char *owner;        // module or class name
   const char *deliverable;  // the library that registers it
-  const char *platforms;    // where that library runs
   const char *summary;      // HTML
+  PlatformDoc platforms;    // for every member that does not say otherwise
+  const char *threads;      // thread safety and what the members share, HTML
+  const char *targets;      // #If Target... guidance, HTML; null when the same everywhere
+  std::vector<SeeAlso> seeAlso;
+};
+
+struct ParamDoc {
+  const char *name;     // as in the declaration line
+  const char *meaning;  // HTML
 };
 
 struct MemberDoc {
   const char *owner;
   const char *line;     // the declaration line as registered ("Label as String" for a property)
-  const char *summary;  // what it does and returns, HTML
+  const char *form;     // tells overloads apart ("byte offset form"); null for a single form
+  const char *summary;  // what it does, HTML
+  std::vector<ParamDoc> params;  // every parameter of the line, in order
+  const char *returns;  // what the result means, HTML; null when it returns nothing
   std::vector<const char *> notes;  // edge behaviour, HTML, one item each
   const char *example;  // Xojo code, plain text
+  PlatformDoc platforms = {};  // where it differs from its owner's
 };
 
 const std::vector<OwnerDoc> &Owners();

@@ -11,7 +11,8 @@
 # stand-ins live in standin-plugins/ and are never looked at, and a library
 # that needs a stand-in all the same is left out. Every package should hold
 # all the platforms in `required` below; the ones it lacks are named at the
-# end, with the platforms each package holds.
+# end, with the platforms each package holds, the suite's version (the one
+# in the root CMakeLists.txt, as vh-help reports it) and how to install it.
 #
 #   packaging/package.sh [BUILD_ROOT [DIST]]     (defaults: build, dist)
 set -euo pipefail
@@ -111,6 +112,13 @@ for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 \
   done
 done
 
+help_tool="$build_root/native/packaging/vh-help"
+if [ ! -x "$help_tool" ]; then
+  echo "package: $help_tool is not built; it writes every package's Help" >&2
+  exit 1
+fi
+version=$("$help_tool" --version)
+
 summary=()
 for name in "${deliverables[@]}"; do
   plugin_root="$dist/folder/$name.xojo_plugin/$name"
@@ -127,7 +135,7 @@ for name in "${deliverables[@]}"; do
     exit 1
   fi
   mkdir -p "$plugin_root/IDE Resources/Help"
-  "$build_root/native/packaging/vh-help" --out "$plugin_root/IDE Resources/Help" \
+  "$help_tool" --out "$plugin_root/IDE Resources/Help" \
     --package "$resources" "$native"
 
   # The zip archive: one top folder, named after the plugin.
@@ -143,11 +151,16 @@ for name in "${deliverables[@]}"; do
     platform=$(basename "$platform_dir")
     if [[ " ${required[*]} " != *" $platform "* ]]; then held+=("$platform"); fi
   done
-  summary+=("$dist/$name.xojo_plugin")
+  summary+=("$dist/$name.xojo_plugin   version $version")
   summary+=("  holds:   $(printf '%s, ' "${held[@]}" | sed 's/, $//')")
   if [ ${#missing[@]} -gt 0 ]; then
     summary+=("  MISSING: $(printf '%s, ' "${missing[@]}" | sed 's/, $//') (no library built for it)")
   fi
+  summary+=("  install: quit Xojo, copy $name.xojo_plugin into the Plugins folder beside the Xojo IDE, start Xojo")
 done
 echo
-printf '%s\n' "${summary[@]}"
+for line in "${summary[@]}"; do
+  # A blank line between packages.
+  if [[ "$line" == "$dist/"* ]] && [ "$line" != "${summary[0]}" ]; then echo; fi
+  printf '%s\n' "$line"
+done

@@ -22,6 +22,7 @@ const char kUsage[] = R"USAGE(usage: xojo-host [OPTIONS] PLUGIN                 
        xojo-host [OPTIONS] PLUGIN MEMBER [ARG...]    call one member
        xojo-host [OPTIONS] -i PLUGIN                 interactive: one call per line
        xojo-host --help
+       xojo-host --version                          the suite's version
 OPTIONS: --trace, --timeout SECONDS
 
 Loads PLUGIN (a .so built for this machine, or a deliverable's name such as
@@ -210,6 +211,7 @@ constexpr uint32_t kDefaultTimeoutMs = 60 * 1000;
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool trace = false;
   bool interactive = false;
   uint32_t timeoutMs = kDefaultTimeoutMs;
@@ -224,6 +226,9 @@ bool ParseOptions(int argc, char **argv, Options *options, std::string *why) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       options->help = true;
+      return true;
+    } else if (a == "--version") {
+      options->version = true;
       return true;
     } else if (a == "--trace") {
       options->trace = true;
@@ -266,6 +271,10 @@ int main(int argc, char **argv) {
   if (!ParseOptions(argc, argv, &o, &why)) return Fail(kExitUsage, why);
   if (o.help) {
     std::printf("%s", kUsage);
+    return kExitOk;
+  }
+  if (o.version) {
+    std::printf("xojo-host (VHBrimtool) %s\n", VH_VERSION);
     return kExitOk;
   }
   return RunSupervised(o.timeoutMs, [&] { return RunSession(o.path, o.interactive, o.trace, o.call); });

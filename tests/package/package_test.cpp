@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -383,6 +384,20 @@ std::string Unescape(std::string text) {
   return text;
 }
 
+std::string Escaped(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 // Owner name -> declaration lines, as the command-line host lists them for
 // the package's Linux x86-64 library.
 std::map<std::string, std::vector<std::string>> Catalog(const std::string &package) {
@@ -492,6 +507,140 @@ TEST_P(PackageHelp, RendersInHeadlessChromium) {
   }
   std::error_code ignored;
   fs::remove_all(profile, ignored);
+}
+
+// The version the root CMakeLists.txt gives the project.
+std::string ProjectVersion() {
+  std::smatch m;
+  std::string cmake = vhtest::ReadFile(kRoot + "/CMakeLists.txt");
+  if (!std::regex_search(cmake, m, std::regex("project\\(VHBrimtool VERSION ([0-9.]+)"))) return "";
+  return m[1];
+}
+
+// The platform folders a package holds, as its Help should list them.
+std::set<std::string> FoldersOf(const std::string &package) {
+  std::set<std::string> folders;
+  for (const auto &e : fs::directory_iterator(PluginRoot(package) + "/Build Resources")) {
+    folders.insert(e.path().filename().string());
+  }
+  return folders;
+}
+
+// The index shows the project's version and the date of the build, and
+// links every registered member, overloads by their forms, under a search
+// box; every member's section has its Name | Parameters | Returns table, an
+// example, and a compatibility line naming exactly the package's folders,
+// each with what the member does there, and its project types.
+TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
+  AtExit cleanup;
+  const std::string &package = GetParam();
+  std::string help = PluginRoot(package) + "/IDE Resources/Help/";
+  auto catalog = Catalog(package);
+  ASSERT_FALSE(catalog.empty());
+  std::string version = ProjectVersion();
+  ASSERT_FALSE(version.empty());
+  std::set<std::string> folders = FoldersOf(package);
+
+  std::string index = vhtest::ReadFile(help + "index.html");
+  EXPECT_TRUE(std::regex_search(index, std::regex("Version <b>" + version +
+                                                  "</b>, built [0-9]{4}-[0-9]{2}-[0-9]{2}\\.")))
+      << index;
+  EXPECT_NE(index.find("<input type=\"search\" id=\"search\""), std::string::npos);
+  size_t listed = 0;
+  for (const auto &[owner, lines] : catalog) {
+    for (const std::string &line : lines) {
+      ++listed;
+      EXPECT_NE(index.find("<code>" + Escaped(line) + "</code></li>"), std::string::npos)
+          << "the member index lacks " << owner << " " << line;
+    }
+  }
+  static const std::regex indexEntry("<li><a href=\"[^\"]+\\.html#([^\"]+)\">");
+  std::set<std::string> anchors;
+  size_t entries = 0;
+  for (std::sregex_iterator it(index.begin(), index.end(), indexEntry), end; it != end; ++it) {
+    ++entries;
+    anchors.insert((*it)[1]);
+  }
+  EXPECT_EQ(entries, listed);
+  EXPECT_EQ(anchors.size(), listed) << "two members share an anchor (overloads not told apart)";
+
+  static const std::regex section("<section class=\"member\" id=\"([^\"]+)\">([\\s\\S]*?)</section>");
+  static const std::regex compat("<p class=\"compat-line\">Platforms: ([^.]+)\\. Project types: "
+                                 "(Desktop, Console, Web|Desktop only [^<]*)\\.</p>");
+  static const std::regex platformRow("<tr><th>([^<]+)</th><td>([^<]{3,}|[^<]*<[\\s\\S]*?)</td></tr>");
+  for (const auto &[owner, lines] : catalog) {
+    std::string page = vhtest::ReadFile(help + owner + ".html");
+    size_t sections = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), section), end; it != end; ++it) {
+      ++sections;
+      std::string id = (*it)[1], body = (*it)[2];
+      EXPECT_NE(body.find("<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th></tr>"),
+                std::string::npos)
+          << owner << "#" << id;
+      EXPECT_TRUE(std::regex_search(body, std::regex("<h3>Example</h3>\n<pre class=\"example\">[^<]+</pre>")))
+          << owner << "#" << id;
+      std::smatch c;
+      ASSERT_TRUE(std::regex_search(body, c, compat)) << owner << "#" << id;
+      std::set<std::string> named;
+      std::string list = c[1];
+      for (size_t at = 0; at <= list.size();) {
+        size_t comma = list.find(", ", at);
+        named.insert(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) break;
+        at = comma + 2;
+      }
+      EXPECT_EQ(named, folders) << owner << "#" << id;
+      std::set<std::string> rows;
+      for (std::sregex_iterator r(body.begin(), body.end(), platformRow), e; r != e; ++r) {
+        rows.insert((*r)[1]);
+      }
+      EXPECT_EQ(rows, folders) << owner << "#" << id;
+    }
+    EXPECT_EQ(sections, lines.size()) << owner;
+  }
+}
+
+// Every page of the package's Help, laid out by headless Chromium at 1200
+// and at 760 pixels wide, is no wider than the window: a copy of each page
+// records the document's scroll width less its client width.
+TEST_P(PackageHelp, NoPageScrollsSidewaysAt1200Or760Pixels) {
+  AtExit cleanup;
+  const std::string &package = GetParam();
+  std::string help = PluginRoot(package) + "/IDE Resources/Help/";
+  char tmpl[] = "/tmp/vh-width-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  fs::copy(help, dir + "/help");
+  std::vector<std::string> pages;
+  for (const auto &e : fs::directory_iterator(dir + "/help")) {
+    if (e.path().extension() != ".html") continue;
+    std::string text = vhtest::ReadFile(e.path().string());
+    size_t body = text.rfind("</body>");
+    ASSERT_NE(body, std::string::npos) << e.path();
+    text.insert(body, "<script>document.body.setAttribute('data-overflow', String("
+                      "document.documentElement.scrollWidth - document.documentElement.clientWidth));"
+                      "</script>");
+    std::ofstream(e.path(), std::ios::binary) << text;
+    pages.push_back(e.path().string());
+  }
+  ASSERT_GE(pages.size(), 2u);
+  for (int width : {1200, 760}) {
+    for (const std::string &page : pages) {
+      Outcome dom = RunProgram({"timeout", "120", "chromium", "--headless", "--no-sandbox",
+                                "--disable-gpu", "--disable-background-networking",
+                                "--disable-component-update", "--disable-sync", "--no-first-run",
+                                "--user-data-dir=" + dir + "/profile",
+                                "--window-size=" + std::to_string(width) + ",900", "--dump-dom",
+                                "file://" + page});
+      ASSERT_EQ(dom.status, 0) << dom.err;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(dom.out, m, std::regex("data-overflow=\"(-?[0-9]+)\"")))
+          << page << " at " << width;
+      EXPECT_LE(std::stoi(m[1]), 0) << fs::path(page).filename() << " scrolls sideways by " << m[1]
+                                    << " pixels at " << width << " pixels wide";
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, PackageHelp, ::testing::ValuesIn(Packages()),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,16 @@ TEST(XojoHostHelp, DocumentsUsageAndExitsZero) {
   Outcome r = Tool({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("usage: xojo-host", 0), 0u);
+}
+
+// The version is the one the root CMakeLists.txt gives the project.
+TEST(XojoHostVersion, PrintsTheProjectVersion) {
+  std::smatch m;
+  std::string cmake = vhtest::ReadFile(VH_SOURCE_ROOT "/CMakeLists.txt");
+  ASSERT_TRUE(std::regex_search(cmake, m, std::regex("project\\(VHBrimtool VERSION ([0-9.]+)")));
+  Outcome r = Tool({"--version"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "xojo-host (VHBrimtool) " + m[1].str() + "\n");
 }
 
 // What the plugin asked of the host during a call, in order.
