@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bit_runs.h"
+#include "runs.h"
 
 namespace {
 
@@ -121,11 +122,11 @@ void CopyBetween(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t d
 }
 
 // count bits within one block, from bit srcBit to bit srcBit + g.
-void CopyWithin(benchmark::State &state, int64_t srcBit, int64_t g, int64_t count) {
+void CopyWithin(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t g, int64_t count) {
   size_t bytes = static_cast<size_t>(count + 7) / 8;
   Blocks blocks(bytes);
   for (auto _ : state) {
-    bits::CopyRun(blocks.a, srcBit, blocks.a, srcBit + g, count);
+    copy(blocks.a, srcBit, blocks.a, srcBit + g, count);
     benchmark::DoNotOptimize(blocks.a);
     benchmark::ClobberMemory();
   }
@@ -190,13 +191,13 @@ void RegisterAll() {
     // Destination 301 bits before the source in one block: the runs
     // overlap from 64 bytes on.
     Add("copy_before/" + size, minTime,
-        [=](benchmark::State &s) { CopyWithin(s, 301 + 3, -301, count); });
+        [=](benchmark::State &s) { CopyWithin(s, bits::CopyRun, 301 + 3, -301, count); });
     gTargets.push_back({"copy_before/" + size, memmove, 0.5,
                         "copy in one block, destination first (g < 0)", counted});
 
     for (int64_t g : {1, 7, 64, 1000}) {
       std::string name = "copy_repeat_g" + std::to_string(g) + "/" + size;
-      Add(name, minTime, [=](benchmark::State &s) { CopyWithin(s, 3, g, count); });
+      Add(name, minTime, [=](benchmark::State &s) { CopyWithin(s, bits::CopyRun, 3, g, count); });
       gTargets.push_back(
           {name, memmove, 0.25, "copy in one block, repeat (0 < g < count)", counted});
     }
@@ -227,6 +228,84 @@ void RegisterAll() {
         {"short_copy/" + n, "short_copy_walk/" + n, 1.0, "copy 1-64 bits, bit 3 to bit 5"});
     gTargets.push_back(
         {"short_compare/" + n, "short_compare_walk/" + n, 1.0, "compare 1-64 bits, bits 3 and 5"});
+  }
+}
+
+// Lean runs (65 to 1016 bits) through the engine's entry, which takes the
+// lean paths, and through the general path alone, for the same runs: each
+// lean path stays only where it is measurably faster. Not targets.
+struct LeanPair {
+  std::string name;  // "lean_<name>" and "general_<name>"
+};
+std::vector<LeanPair> gLeanPairs;
+
+void RegisterLean() {
+  const double minTime = 0.05;
+  auto pair = [&](const std::string &name, auto &&run) {
+    Add("lean_" + name, minTime, [=](benchmark::State &s) { run(s, true); });
+    Add("general_" + name, minTime, [=](benchmark::State &s) { run(s, false); });
+    gLeanPairs.push_back({name});
+  };
+  auto copyFn = [](bool lean) { return lean ? bits::CopyRun : bits::engine::CopyGeneral; };
+  auto compareFn = [](bool lean) {
+    return lean ? bits::CompareRuns : bits::engine::CompareGeneral;
+  };
+  for (int64_t count : {128, 512, 1008}) {
+    const std::string n = "/" + std::to_string(count);
+    pair("copy_whole" + n, [=](benchmark::State &s, bool lean) {
+      CopyBetween(s, copyFn(lean), 0, 0, count);
+    });
+    pair("compare_whole" + n, [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 0, 0, count);
+    });
+  }
+  for (int64_t count : {100, 300, 509, 760, 1001}) {
+    const std::string n = "/" + std::to_string(count);
+    pair("copy_3to3" + n, [=](benchmark::State &s, bool lean) {
+      CopyBetween(s, copyFn(lean), 3, 3, count);
+    });
+    pair("copy_3to5" + n, [=](benchmark::State &s, bool lean) {
+      CopyBetween(s, copyFn(lean), 3, 5, count);
+    });
+    pair("compare_3and3" + n, [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 3, 3, count);
+    });
+    pair("compare_3and5" + n, [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 3, 5, count);
+    });
+    // The same shifted runs with 16-byte kernels, the widest the Windows
+    // DLLs use (see LimitVectorWidth); only the shifted general paths
+    // depend on the width.
+    pair("copy_3to5_v16" + n, [=](benchmark::State &s, bool lean) {
+      bits::LimitVectorWidth(16);
+      CopyBetween(s, copyFn(lean), 3, 5, count);
+      bits::LimitVectorWidth(64);
+    });
+    pair("compare_3and5_v16" + n, [=](benchmark::State &s, bool lean) {
+      bits::LimitVectorWidth(16);
+      CompareEqual(s, compareFn(lean), 3, 5, count);
+      bits::LimitVectorWidth(64);
+    });
+    for (int64_t g : {1, 7, 64}) {
+      pair("repeat_g" + std::to_string(g) + n, [=](benchmark::State &s, bool lean) {
+        CopyWithin(s, copyFn(lean), 3, g, count);
+      });
+    }
+  }
+}
+
+void SummarizeLean() {
+  bool header = false;
+  for (const LeanPair &pair : gLeanPairs) {
+    auto lean = gTimes.find("lean_" + pair.name), general = gTimes.find("general_" + pair.name);
+    if (lean == gTimes.end() || general == gTimes.end()) continue;
+    if (!header) {
+      std::printf("\nLean runs (ratio = lean time / general time; below 1 the lean path is faster)\n");
+      std::printf("%-24s %12s %12s %8s\n", "run", "lean", "general", "ratio");
+      header = true;
+    }
+    std::printf("%-24s %9.2f ns %9.2f ns %8.2f\n", pair.name.c_str(), lean->second,
+                general->second, lean->second / general->second);
   }
 }
 
@@ -312,9 +391,11 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RegisterAll();
+  RegisterLean();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   Summarize();
+  SummarizeLean();
   return 0;
 }

@@ -168,6 +168,8 @@ VH_INLINE bool LeanEqual(Position a, Position b, unsigned n) {
   return edges == 0 && EqualSmall(a.byte + 1, b.byte + 1, e.last - 1);
 }
 
+}  // namespace
+
 // --- General paths
 
 // Whether a run (count > 0) needs the walk: it touches a negative bit
@@ -245,7 +247,6 @@ VH_NOINLINE bool CompareGeneral(uint8_t *baseA, int64_t bitA, uint8_t *baseB, in
          ReadByteBits(a.byte + bytes, a.bit, rest) == ReadByteBits(b.byte + bytes, 0, rest);
 }
 
-}  // namespace
 }  // namespace bits::engine
 
 namespace bits {
