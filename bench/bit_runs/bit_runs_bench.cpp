@@ -14,13 +14,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bit_runs.h"
 #include "runs.h"
+#include "summary.h"
 
 namespace {
 
@@ -56,24 +56,6 @@ std::string SizeName(size_t bytes) {
   if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
   return std::to_string(bytes) + "B";
 }
-
-// Median (or only) CPU time per iteration of each benchmark, by name: on a
-// shared machine it is steadier than wall time, and every benchmark here
-// runs on one thread.
-std::map<std::string, double> gTimes;
-
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) gTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 void Throughput(benchmark::State &state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -297,8 +279,8 @@ void RegisterLean() {
 void SummarizeLean() {
   bool header = false;
   for (const LeanPair &pair : gLeanPairs) {
-    auto lean = gTimes.find("lean_" + pair.name), general = gTimes.find("general_" + pair.name);
-    if (lean == gTimes.end() || general == gTimes.end()) continue;
+    auto lean = bench::Times().find("lean_" + pair.name), general = bench::Times().find("general_" + pair.name);
+    if (lean == bench::Times().end() || general == bench::Times().end()) continue;
     if (!header) {
       std::printf("\nLean runs (ratio = lean time / general time; below 1 the lean path is faster)\n");
       std::printf("%-24s %12s %12s %8s\n", "run", "lean", "general", "ratio");
@@ -324,8 +306,8 @@ void Summarize() {
     bool header = false;
     for (const Target &t : gTargets) {
       if (t.group != group) continue;
-      auto engine = gTimes.find(t.name), baseline = gTimes.find(t.baseline);
-      if (engine == gTimes.end() || baseline == gTimes.end()) continue;
+      auto engine = bench::Times().find(t.name), baseline = bench::Times().find(t.baseline);
+      if (engine == bench::Times().end() || baseline == bench::Times().end()) continue;
       if (!header) {
         std::printf("\n-- %s: at least %.2f x %s\n", group.c_str(), t.need,
                     t.baseline.substr(0, t.baseline.find('/')).c_str());
@@ -367,34 +349,10 @@ void Summarize() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Medians of five unless the command line says otherwise. The
-  // repetitions of all benchmarks run interleaved in random order, so that
-  // a change in the machine's load reaches an engine benchmark and its
-  // baseline alike instead of whichever happened to run at the time.
-  std::vector<char *> args(argv, argv + argc);
-  bool repetitionsGiven = false, interleavingGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) {
-      interleavingGiven = true;
-    }
-  }
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  if (!repetitionsGiven) {
-    args.push_back(repetitions.data());
-    args.push_back(aggregatesOnly.data());
-  }
-  if (!interleavingGiven) args.push_back(interleaving.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!bench::Initialize(argc, argv)) return 1;
   RegisterAll();
   RegisterLean();
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  bench::RunAll();
   Summarize();
   SummarizeLean();
   return 0;
