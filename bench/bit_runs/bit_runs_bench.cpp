@@ -221,6 +221,16 @@ struct LeanPair {
 };
 std::vector<LeanPair> gLeanPairs;
 
+// run, with the engine's kernels narrowed to 16 bytes while it runs.
+template <typename Run>
+auto With16ByteKernels(Run run) {
+  return [=](benchmark::State &s, bool lean) {
+    bits::LimitVectorWidth(16);
+    run(s, lean);
+    bits::LimitVectorWidth(64);
+  };
+}
+
 void RegisterLean() {
   const double minTime = 0.05;
   auto pair = [&](const std::string &name, auto &&run) {
@@ -246,28 +256,22 @@ void RegisterLean() {
     pair("copy_3to3" + n, [=](benchmark::State &s, bool lean) {
       CopyBetween(s, copyFn(lean), 3, 3, count);
     });
-    pair("copy_3to5" + n, [=](benchmark::State &s, bool lean) {
+    auto shiftedCopy = [=](benchmark::State &s, bool lean) {
       CopyBetween(s, copyFn(lean), 3, 5, count);
-    });
+    };
+    auto shiftedCompare = [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 3, 5, count);
+    };
+    pair("copy_3to5" + n, shiftedCopy);
     pair("compare_3and3" + n, [=](benchmark::State &s, bool lean) {
       CompareEqual(s, compareFn(lean), 3, 3, count);
     });
-    pair("compare_3and5" + n, [=](benchmark::State &s, bool lean) {
-      CompareEqual(s, compareFn(lean), 3, 5, count);
-    });
-    // The same shifted runs with 16-byte kernels, the widest the Windows
+    pair("compare_3and5" + n, shiftedCompare);
+    // The shifted runs again with 16-byte kernels, the widest the Windows
     // DLLs use (see LimitVectorWidth); only the shifted general paths
     // depend on the width.
-    pair("copy_3to5_v16" + n, [=](benchmark::State &s, bool lean) {
-      bits::LimitVectorWidth(16);
-      CopyBetween(s, copyFn(lean), 3, 5, count);
-      bits::LimitVectorWidth(64);
-    });
-    pair("compare_3and5_v16" + n, [=](benchmark::State &s, bool lean) {
-      bits::LimitVectorWidth(16);
-      CompareEqual(s, compareFn(lean), 3, 5, count);
-      bits::LimitVectorWidth(64);
-    });
+    pair("copy_3to5_v16" + n, With16ByteKernels(shiftedCopy));
+    pair("compare_3and5_v16" + n, With16ByteKernels(shiftedCompare));
     for (int64_t g : {1, 7, 64}) {
       pair("repeat_g" + std::to_string(g) + n, [=](benchmark::State &s, bool lean) {
         CopyWithin(s, copyFn(lean), 3, g, count);
