@@ -4,9 +4,11 @@
 // summary: each target, the median figures and whether the target is met.
 // The 64-byte rows are shown for information, not as targets: there a
 // call's fixed cost (positions, checks, the overlap test) exceeds all of
-// memmove's work for the bytes.
+// memmove's work for the bytes. Last, the lean runs (65 to 1016 bits)
+// through the entry against the general path alone, for information.
 //
 //   build/release/bench/bit_runs/bit_runs_bench
+//   build/release/bench/bit_runs/bit_runs_bench --benchmark_filter='^(lean|general)_'
 //
 // Repetitions default to 5 (medians); Google Benchmark's own flags
 // (--benchmark_repetitions, --benchmark_filter, ...) still apply.
