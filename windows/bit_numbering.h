@@ -27,11 +27,24 @@ inline int64_t Add(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-inline int64_t ByteIndex(int64_t bit) { return bit >> 3; }
+// Bit n counted from an address as whole bytes and a bit within a byte:
+// byte n >> 3 after the address (rounding toward minus infinity) and bit
+// n & 7 of it, 0 to 7, so that n == 8 * byte + bit for every n. The one place
+// a bit position is split, here and in the bit-run engine (fields.h).
+struct ByteAndBit {
+  int64_t byte;
+  unsigned bit;
+};
 
+constexpr ByteAndBit SplitBit(int64_t n) { return {n >> 3, static_cast<unsigned>(n & 7)}; }
+
+inline int64_t ByteIndex(int64_t bit) { return SplitBit(bit).byte; }
+
+// The in-byte position n % 8 (the truncated remainder) is negative exactly
+// when n is negative and its split bit is not 0: then the mask is empty.
 inline uint8_t Mask(int64_t bit) {
-  int64_t position = bit % 8;
-  return position < 0 ? uint8_t(0) : static_cast<uint8_t>(0x80u >> position);
+  const unsigned inByte = SplitBit(bit).bit;
+  return bit < 0 && inByte != 0 ? uint8_t(0) : static_cast<uint8_t>(0x80u >> inByte);
 }
 
 // Where a bit or a run counted from `byteOffset` bytes into a block starts:
@@ -48,7 +61,8 @@ struct Start {
 
 inline Start Split(int64_t byteOffset, int64_t bitOffset) {
   if (bitOffset < 0) return {byteOffset, bitOffset};
-  return {Add(byteOffset, ByteIndex(bitOffset)), bitOffset & 7};
+  const ByteAndBit at = SplitBit(bitOffset);
+  return {Add(byteOffset, at.byte), at.bit};
 }
 
 // Whether every byte that a run of `count` (>= 1) bits addresses, from byte
@@ -56,12 +70,12 @@ inline Start Split(int64_t byteOffset, int64_t bitOffset) {
 // of its block, lies within the block's `size` bytes, in exact arithmetic:
 // no sum here wraps, whatever the values. A single bit is a run of 1.
 inline bool RunInside(int64_t size, int64_t byteOffset, int64_t bitOffset, int64_t count) {
+  const ByteAndBit at = SplitBit(bitOffset);
   int64_t first = 0;
-  if (__builtin_add_overflow(byteOffset, ByteIndex(bitOffset), &first)) return false;
+  if (__builtin_add_overflow(byteOffset, at.byte, &first)) return false;
   if (first < 0 || first >= size) return false;
   // Bytes after the first: (the in-byte position, 0-7, plus count - 1) / 8.
-  const uint64_t after =
-      ((static_cast<uint64_t>(bitOffset) & 7u) + static_cast<uint64_t>(count - 1)) >> 3;
+  const uint64_t after = (at.bit + static_cast<uint64_t>(count - 1)) >> 3;
   return after < static_cast<uint64_t>(size - first);
 }
 

@@ -14,8 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "bit_numbering.h"
 #include "bit_runs.h"
 #include "standin_host.h"
+#include "summary.h"
 
 namespace {
 
@@ -131,20 +130,6 @@ __attribute__((noinline)) RBBoolean UncheckedCompare(REALobject blockA, RBIntege
 
 // --- the benchmarks
 
-std::map<std::string, double> gTimes;
-
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) gTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 struct Pair {
   std::string name;  // "checked/<name>" and "unchecked/<name>"
@@ -207,16 +192,16 @@ void SizeRead(benchmark::State &s) {
 }
 
 void Summarize() {
-  auto sizeRead = gTimes.find("size_read");
-  if (sizeRead != gTimes.end()) {
+  auto sizeRead = bench::Times().find("size_read");
+  if (sizeRead != bench::Times().end()) {
     std::printf("\nOne \"Size\" read from the stand-in host alone: %.2f ns\n", sizeRead->second);
   }
   std::printf("\nSummary (median CPU time per call; ratio = unchecked time / checked time)\n");
   std::printf("%-28s %12s %12s %8s %12s\n", "call", "checked", "unchecked", "ratio", "added");
   for (const Pair &pair : gPairs) {
-    auto checked = gTimes.find("checked/" + pair.name);
-    auto unchecked = gTimes.find("unchecked/" + pair.name);
-    if (checked == gTimes.end() || unchecked == gTimes.end()) continue;
+    auto checked = bench::Times().find("checked/" + pair.name);
+    auto unchecked = bench::Times().find("unchecked/" + pair.name);
+    if (checked == bench::Times().end() || unchecked == bench::Times().end()) continue;
     std::printf("%-28s %9.2f ns %9.2f ns %8.2f %9.2f ns\n", pair.name.c_str(), checked->second,
                 unchecked->second, unchecked->second / checked->second,
                 checked->second - unchecked->second);
@@ -226,30 +211,10 @@ void Summarize() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> args(argv, argv + argc);
-  bool repetitionsGiven = false, interleavingGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) {
-      interleavingGiven = true;
-    }
-  }
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  if (!repetitionsGiven) {
-    args.push_back(repetitions.data());
-    args.push_back(aggregatesOnly.data());
-  }
-  if (!interleavingGiven) args.push_back(interleaving.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!bench::Initialize(argc, argv)) return 1;
   RegisterAll();
   benchmark::RegisterBenchmark("size_read", SizeRead);
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  bench::RunAll();
   Summarize();
   standin::Host::Get().Reset();
   return 0;

@@ -4,9 +4,11 @@
 // summary: each target, the median figures and whether the target is met.
 // The 64-byte rows are shown for information, not as targets: there a
 // call's fixed cost (positions, checks, the overlap test) exceeds all of
-// memmove's work for the bytes.
+// memmove's work for the bytes. Last, the lean runs (65 to 1016 bits)
+// through the entry against the general path alone, for information.
 //
 //   build/release/bench/bit_runs/bit_runs_bench
+//   build/release/bench/bit_runs/bit_runs_bench --benchmark_filter='^(lean|general)_'
 //
 // Repetitions default to 5 (medians); Google Benchmark's own flags
 // (--benchmark_repetitions, --benchmark_filter, ...) still apply.
@@ -14,12 +16,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bit_runs.h"
+#include "runs.h"
+#include "summary.h"
 
 namespace {
 
@@ -55,24 +58,6 @@ std::string SizeName(size_t bytes) {
   if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
   return std::to_string(bytes) + "B";
 }
-
-// Median (or only) CPU time per iteration of each benchmark, by name: on a
-// shared machine it is steadier than wall time, and every benchmark here
-// runs on one thread.
-std::map<std::string, double> gTimes;
-
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) gTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 void Throughput(benchmark::State &state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -121,11 +106,11 @@ void CopyBetween(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t d
 }
 
 // count bits within one block, from bit srcBit to bit srcBit + g.
-void CopyWithin(benchmark::State &state, int64_t srcBit, int64_t g, int64_t count) {
+void CopyWithin(benchmark::State &state, CopyFn copy, int64_t srcBit, int64_t g, int64_t count) {
   size_t bytes = static_cast<size_t>(count + 7) / 8;
   Blocks blocks(bytes);
   for (auto _ : state) {
-    bits::CopyRun(blocks.a, srcBit, blocks.a, srcBit + g, count);
+    copy(blocks.a, srcBit, blocks.a, srcBit + g, count);
     benchmark::DoNotOptimize(blocks.a);
     benchmark::ClobberMemory();
   }
@@ -190,13 +175,13 @@ void RegisterAll() {
     // Destination 301 bits before the source in one block: the runs
     // overlap from 64 bytes on.
     Add("copy_before/" + size, minTime,
-        [=](benchmark::State &s) { CopyWithin(s, 301 + 3, -301, count); });
+        [=](benchmark::State &s) { CopyWithin(s, bits::CopyRun, 301 + 3, -301, count); });
     gTargets.push_back({"copy_before/" + size, memmove, 0.5,
                         "copy in one block, destination first (g < 0)", counted});
 
     for (int64_t g : {1, 7, 64, 1000}) {
       std::string name = "copy_repeat_g" + std::to_string(g) + "/" + size;
-      Add(name, minTime, [=](benchmark::State &s) { CopyWithin(s, 3, g, count); });
+      Add(name, minTime, [=](benchmark::State &s) { CopyWithin(s, bits::CopyRun, 3, g, count); });
       gTargets.push_back(
           {name, memmove, 0.25, "copy in one block, repeat (0 < g < count)", counted});
     }
@@ -230,6 +215,88 @@ void RegisterAll() {
   }
 }
 
+// Lean runs (65 to 1016 bits) through the engine's entry, which takes the
+// lean paths, and through the general path alone, for the same runs: each
+// lean path stays only where it is measurably faster. Not targets.
+struct LeanPair {
+  std::string name;  // "lean_<name>" and "general_<name>"
+};
+std::vector<LeanPair> gLeanPairs;
+
+// run, with the engine's kernels narrowed to 16 bytes while it runs.
+template <typename Run>
+auto With16ByteKernels(Run run) {
+  return [=](benchmark::State &s, bool lean) {
+    bits::LimitVectorWidth(16);
+    run(s, lean);
+    bits::LimitVectorWidth(64);
+  };
+}
+
+void RegisterLean() {
+  const double minTime = 0.05;
+  auto pair = [&](const std::string &name, auto &&run) {
+    Add("lean_" + name, minTime, [=](benchmark::State &s) { run(s, true); });
+    Add("general_" + name, minTime, [=](benchmark::State &s) { run(s, false); });
+    gLeanPairs.push_back({name});
+  };
+  auto copyFn = [](bool lean) { return lean ? bits::CopyRun : bits::engine::CopyGeneral; };
+  auto compareFn = [](bool lean) {
+    return lean ? bits::CompareRuns : bits::engine::CompareGeneral;
+  };
+  for (int64_t count : {128, 512, 1008}) {
+    const std::string n = "/" + std::to_string(count);
+    pair("copy_whole" + n, [=](benchmark::State &s, bool lean) {
+      CopyBetween(s, copyFn(lean), 0, 0, count);
+    });
+    pair("compare_whole" + n, [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 0, 0, count);
+    });
+  }
+  for (int64_t count : {100, 300, 509, 760, 1001}) {
+    const std::string n = "/" + std::to_string(count);
+    pair("copy_3to3" + n, [=](benchmark::State &s, bool lean) {
+      CopyBetween(s, copyFn(lean), 3, 3, count);
+    });
+    auto shiftedCopy = [=](benchmark::State &s, bool lean) {
+      CopyBetween(s, copyFn(lean), 3, 5, count);
+    };
+    auto shiftedCompare = [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 3, 5, count);
+    };
+    pair("copy_3to5" + n, shiftedCopy);
+    pair("compare_3and3" + n, [=](benchmark::State &s, bool lean) {
+      CompareEqual(s, compareFn(lean), 3, 3, count);
+    });
+    pair("compare_3and5" + n, shiftedCompare);
+    // The shifted runs again with 16-byte kernels, the widest the Windows
+    // DLLs use (see LimitVectorWidth); only the shifted general paths
+    // depend on the width.
+    pair("copy_3to5_v16" + n, With16ByteKernels(shiftedCopy));
+    pair("compare_3and5_v16" + n, With16ByteKernels(shiftedCompare));
+    for (int64_t g : {1, 7, 64}) {
+      pair("repeat_g" + std::to_string(g) + n, [=](benchmark::State &s, bool lean) {
+        CopyWithin(s, copyFn(lean), 3, g, count);
+      });
+    }
+  }
+}
+
+void SummarizeLean() {
+  bool header = false;
+  for (const LeanPair &pair : gLeanPairs) {
+    auto lean = bench::Times().find("lean_" + pair.name), general = bench::Times().find("general_" + pair.name);
+    if (lean == bench::Times().end() || general == bench::Times().end()) continue;
+    if (!header) {
+      std::printf("\nLean runs (ratio = lean time / general time; below 1 the lean path is faster)\n");
+      std::printf("%-24s %12s %12s %8s\n", "run", "lean", "general", "ratio");
+      header = true;
+    }
+    std::printf("%-24s %9.2f ns %9.2f ns %8.2f\n", pair.name.c_str(), lean->second,
+                general->second, lean->second / general->second);
+  }
+}
+
 // The summary, target by target: each size with its throughput, the
 // baseline's and the ratio; the short runs as one line per count.
 void Summarize() {
@@ -245,8 +312,8 @@ void Summarize() {
     bool header = false;
     for (const Target &t : gTargets) {
       if (t.group != group) continue;
-      auto engine = gTimes.find(t.name), baseline = gTimes.find(t.baseline);
-      if (engine == gTimes.end() || baseline == gTimes.end()) continue;
+      auto engine = bench::Times().find(t.name), baseline = bench::Times().find(t.baseline);
+      if (engine == bench::Times().end() || baseline == bench::Times().end()) continue;
       if (!header) {
         std::printf("\n-- %s: at least %.2f x %s\n", group.c_str(), t.need,
                     t.baseline.substr(0, t.baseline.find('/')).c_str());
@@ -288,33 +355,11 @@ void Summarize() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Medians of five unless the command line says otherwise. The
-  // repetitions of all benchmarks run interleaved in random order, so that
-  // a change in the machine's load reaches an engine benchmark and its
-  // baseline alike instead of whichever happened to run at the time.
-  std::vector<char *> args(argv, argv + argc);
-  bool repetitionsGiven = false, interleavingGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) {
-      interleavingGiven = true;
-    }
-  }
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-  std::string interleaving = "--benchmark_enable_random_interleaving=true";
-  if (!repetitionsGiven) {
-    args.push_back(repetitions.data());
-    args.push_back(aggregatesOnly.data());
-  }
-  if (!interleavingGiven) args.push_back(interleaving.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!bench::Initialize(argc, argv)) return 1;
   RegisterAll();
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  RegisterLean();
+  bench::RunAll();
   Summarize();
+  SummarizeLean();
   return 0;
 }

@@ -4,8 +4,8 @@
 //   Word          the widest scalar register the target handles natively
 //   Position      a run's start: the byte that holds its first bit and the
 //                 bit within it (0-7, 0 the most significant); At() makes
-//                 one from a base and a bit offset, the only place a bit
-//                 offset is split
+//                 one from a base and a bit offset, split by SplitBit
+//                 (bit_numbering.h) as the methods split theirs
 //   Edges         the masks of a run's first and last byte and the index
 //                 of its last byte, the only place they are derived
 //   ReadBits / WriteBits          up to 64 bits, top-aligned in a uint64_t
@@ -60,7 +60,8 @@ struct Position {
 };
 
 VH_INLINE Position At(uint8_t *base, int64_t bitOffset) {
-  return {Offset(base, bitOffset >> 3), static_cast<unsigned>(bitOffset & 7)};
+  const ByteAndBit at = SplitBit(bitOffset);
+  return {Offset(base, at.byte), at.bit};
 }
 
 // The position n bits further on.

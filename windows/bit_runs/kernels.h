@@ -207,23 +207,6 @@ VH_INLINE bool EqualBytes(const uint8_t *a, const uint8_t *b, size_t n) {
   return diff == 0;
 }
 
-// d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, shift 1..7,
-// 7 <= n <= 127; reads s[0..n], all before the first store.
-VH_INLINE void ShiftSmall(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
-  if (n < kWordBytes) {
-    uint8_t bytes[kWordBytes];
-    for (size_t j = 0; j < n; ++j)
-      bytes[j] = static_cast<uint8_t>(s[j] << shift | s[j + 1] >> (8 - shift));
-    for (size_t j = 0; j < n; ++j) d[j] = bytes[j];
-    return;
-  }
-  const ShiftMasks m(shift);
-  ByWidth(n, [=](auto type) {
-    using V = typename decltype(type)::type;
-    PutSmall<V>(d, n, [=](V &v, size_t at) { Shifted(v, s + at, shift, m); });
-  });
-}
-
 // Whether a's bytes from bit `shift` (1..7) equal b's over n bytes,
 // 7 <= n <= 127: reads a[0..n], b[0..n).
 VH_INLINE bool ShiftEqualSmall(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {

@@ -6,7 +6,7 @@
 //                          64-bit register, and the 64 bits from any phase
 //   RepeatSteps            per-g constants, so that no repeat divides
 //   LeanRepeat             lean runs: a word (or a 16-byte vector) at a time
-//   RepeatWordPattern      other runs with g <= 64: opening bytes from the
+//   RepeatWordPattern      any run with g <= 64: opening bytes from the
 //                          register, then the written span doubles
 //   RepeatLongPattern      g > 64: a plain copy of the pattern, then the
 //                          written span doubles
@@ -93,7 +93,7 @@ struct Pattern {
 // is written.
 VH_INLINE Pattern ReadPattern(Position s, unsigned g) { return Pattern(ReadBits(s.byte, s.bit, g), g); }
 
-// g <= 64, any run with g < count not lean. The opening bytes are written
+// g <= 64, any run with g < count. The opening bytes are written
 // from the register, then the written span doubles, byte-aligned, until it
 // holds every whole byte of the run.
 void RepeatWordPattern(Position s, Position d, unsigned g, uint64_t count) {
@@ -210,8 +210,6 @@ VH_NOINLINE void LeanRepeat(Position s, Position d, unsigned g, unsigned count) 
 VH_NOINLINE void Repeat(Position s, Position d, uint64_t g, uint64_t count) {
   if (g > 64) {
     RepeatLongPattern(s, d, g, count);
-  } else if (count >= kLeanMinBits && count <= kLeanMaxBits) {
-    LeanRepeat(s, d, static_cast<unsigned>(g), static_cast<unsigned>(count));
   } else {
     RepeatWordPattern(s, d, static_cast<unsigned>(g), count);
   }

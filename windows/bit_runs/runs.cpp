@@ -73,12 +73,12 @@ namespace {
 
 // --- Lean paths
 
-// A lean run from s laid on a destination that starts at a different bit
-// of its byte, with the destination's edges e. The destination's bytes
-// between its edges are shifted bytes: q[j - 1] << k | q[j] >> (8 - k), q
+// A lean run from s laid on a run b that starts at a different bit of its
+// byte, with b's edges e (LeanCompare). b's bytes between its edges are
+// compared with shifted bytes: q[j - 1] << k | q[j] >> (8 - k), q
 // being the source's first byte when the source starts nearer the top of
-// its byte, else the byte after. `first` and `last` are what the
-// destination's first and last byte take, valid under their masks.
+// its byte, else the byte after. `first` and `last` are what b's first
+// and last byte must hold, valid under their masks.
 struct ShiftedRun {
   unsigned k;
   const uint8_t *q;
@@ -116,17 +116,6 @@ VH_INLINE void LeanMove(Position s, Position d, unsigned n) {
   d.byte[e.last] = end;
 }
 
-// A lean run placed kCopy at different in-byte positions: reads all it
-// needs, then writes. Out of line, so that its registers cost the moves no
-// stack frame.
-VH_NOINLINE void LeanShift(Position s, Position d, unsigned n) {
-  const Edges e(d.bit, n);
-  const ShiftedRun run(s, d.bit, n, e);
-  ShiftSmall(d.byte + 1, run.q, run.k, e.last - 1);
-  d.byte[0] = Merge(d.byte[0], run.first, e.firstMask);
-  d.byte[e.last] = Merge(d.byte[e.last], run.last, e.lastMask);
-}
-
 // Copies a lean run, any two runs. Out of line, so that the whole-byte
 // moves in CopyRun set up no stack frame.
 VH_NOINLINE void LeanCopy(Position s, Position d, unsigned n) {
@@ -140,12 +129,13 @@ VH_NOINLINE void LeanCopy(Position s, Position d, unsigned n) {
     }
     return;
   }
-  // The lean paths read before they write, which makes them right for
-  // every run placed kCopy.
+  // LeanMove reads before it writes, which makes it right for every run
+  // placed kCopy. Runs at different in-byte positions take the general
+  // copy: a lean shifted copy measured no clear gain over it.
   if (s.bit == d.bit) {
     LeanMove(s, d, n);
   } else {
-    LeanShift(s, d, n);
+    CopyForward(s, d, n);
   }
 }
 
@@ -167,6 +157,8 @@ VH_INLINE bool LeanEqual(Position a, Position b, unsigned n) {
                          ((a.byte[e.last] ^ b.byte[e.last]) & e.lastMask);
   return edges == 0 && EqualSmall(a.byte + 1, b.byte + 1, e.last - 1);
 }
+
+}  // namespace
 
 // --- General paths
 
@@ -245,7 +237,6 @@ VH_NOINLINE bool CompareGeneral(uint8_t *baseA, int64_t bitA, uint8_t *baseB, in
          ReadByteBits(a.byte + bytes, a.bit, rest) == ReadByteBits(b.byte + bytes, 0, rest);
 }
 
-}  // namespace
 }  // namespace bits::engine
 
 namespace bits {

@@ -66,6 +66,14 @@ VH_INLINE Placement Place(Position s, Position d, uint64_t count) {
   return {Overlap::kCopy, 0};
 }
 
+// The general paths (runs.cpp): right for every run, any count, any
+// positions; the entry sends them every run it and the lean paths don't
+// take. The benchmark calls them directly to time lean runs without the
+// lean paths.
+void CopyGeneral(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
+                 int64_t count);
+bool CompareGeneral(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count);
+
 // Copies count (>= 1) bits from s to d, chunk by chunk from the front: right
 // for runs placed kCopy. (runs.cpp)
 void CopyForward(Position s, Position d, uint64_t count);
