@@ -13,8 +13,7 @@
 // on a protocol error (say, a window that vanished between two requests) and
 // when a connection breaks, and the host's toolkit may have installed
 // handlers of its own that do the same. So every call opens a connection of
-// its own, uses it and closes it before returning, and never touches the
-// process-wide handlers (the host's, and its threads', stay as they are):
+// its own, uses it and closes it before returning:
 // - protocol errors: a nameless extension is added to the connection
 //   (XAddExtension) and its error procedure (XESetError) takes every error a
 //   request meets there, so it never reaches the process-wide handler; the
@@ -22,17 +21,27 @@
 //   asked for were not there. Only requests with a reply are made where an
 //   error is possible (XWarpPointer to the root window cannot fail), since
 //   Xlib offers such errors to the connection's extensions alone.
-// - a broken connection: where libX11 has XSetIOErrorExitHandler (1.7 and
-//   later), the connection's exit handler returns instead of ending the
-//   process, and the connection stays unusable until it is closed. The
-//   process-wide handler still runs first; a toolkit's may end the process,
-//   but then the server has gone away under the host's own windows too.
-// A connection costs about a millisecond on the same machine; no Display is
-// shared between threads, so Xlib's own locking (XInitThreads) is not needed.
+// - a broken connection (the server gone in the middle of a call): Xlib
+//   calls the process-wide I/O error handler, then the connection's exit
+//   handler, and either may end the process. Where libX11 has
+//   XSetIOErrorExitHandler (1.7 and later), the call's connection gets an
+//   exit handler that returns, and for the length of the call the
+//   process-wide handler is one that returns for this connection and hands
+//   every other connection to the handler it replaced, which is put back
+//   before the call returns. The host's connections see no difference; only
+//   a host thread that sets its own handler during one of these calls would
+//   lose it. The broken connection then fails its requests and is closed.
+//   With an older libX11 a broken connection ends the process as Xlib
+//   always has.
+// The calls are made one at a time (a mutex): Xlib asks for XInitThreads
+// before any concurrent use, which a plugin cannot arrange, and the handler
+// above is process-wide. A connection costs about a millisecond here.
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <mutex>
 
 #include "desktop_input.h"
 #include "x11_seam.h"
@@ -40,7 +49,7 @@
 namespace {
 
 // The Xlib functions, found once; `usable` is false when the library or one
-// of the functions is missing. setIOErrorExitHandler may be null.
+// of the functions is missing. The two I/O error functions may be null.
 struct Xlib {
   bool usable = false;
   x11::OpenDisplayFn openDisplay = nullptr;
@@ -60,6 +69,7 @@ struct Xlib {
   x11::AddExtensionFn addExtension = nullptr;
   x11::ESetErrorFn eSetError = nullptr;
   x11::SetIOErrorExitHandlerFn setIOErrorExitHandler = nullptr;
+  x11::SetIOErrorHandlerFn setIOErrorHandler = nullptr;
 };
 
 template <typename Fn>
@@ -90,7 +100,11 @@ Xlib OpenXlib() {
              Find(library, "XFree", x.free) &&
              Find(library, "XAddExtension", x.addExtension) &&
              Find(library, "XESetError", x.eSetError);
-  Find(library, "XSetIOErrorExitHandler", x.setIOErrorExitHandler);
+  if (!Find(library, "XSetIOErrorExitHandler", x.setIOErrorExitHandler) ||
+      !Find(library, "XSetIOErrorHandler", x.setIOErrorHandler)) {
+    x.setIOErrorExitHandler = nullptr;
+    x.setIOErrorHandler = nullptr;
+  }
   return x;
 }
 
@@ -107,27 +121,50 @@ int TakeError(x11::Display *, x11::ErrorEvent *, x11::ExtensionCodes *, int *cod
 
 void KeepProcess(x11::Display *, void *) {}
 
+// One call's X work at a time; the two below belong to the call in progress.
+std::mutex gCallLock;
+x11::Display *gCallDisplay = nullptr;
+x11::IOErrorHandler gHostIOErrorHandler = nullptr;
+
+// The process-wide I/O error handler while a call runs.
+int CallIOError(x11::Display *display) {
+  if (display == gCallDisplay || !gHostIOErrorHandler) return 0;
+  return gHostIOErrorHandler(display);
+}
+
 // A connection to the display DISPLAY names, for one call, closed when the
 // call ends; false when there is no library or no display.
 class Connection {
  public:
   Connection() : x_(X()) {
     if (!x_.usable) return;
+    lock_ = std::unique_lock<std::mutex>(gCallLock);
     display_ = x_.openDisplay(nullptr);
     if (!display_) return;
-    if (x_.setIOErrorExitHandler) x_.setIOErrorExitHandler(display_, &KeepProcess, nullptr);
+    if (x_.setIOErrorExitHandler) {
+      x_.setIOErrorExitHandler(display_, &KeepProcess, nullptr);
+      gCallDisplay = display_;
+      gHostIOErrorHandler = x_.setIOErrorHandler(&CallIOError);
+    }
     x11::ExtensionCodes *codes = x_.addExtension(display_);
     if (!codes) {
       // Without the error procedure a protocol error could end the process.
-      x_.closeDisplay(display_);
-      display_ = nullptr;
+      Close();
       return;
     }
     x_.eSetError(display_, codes->extension, &TakeError);
     root_ = x_.rootWindow(display_, x_.defaultScreen(display_));
   }
-  ~Connection() {
-    if (display_) x_.closeDisplay(display_);
+  ~Connection() { Close(); }
+  void Close() {
+    if (!display_) return;
+    x_.closeDisplay(display_);
+    display_ = nullptr;
+    if (gCallDisplay) {
+      x_.setIOErrorHandler(gHostIOErrorHandler);
+      gCallDisplay = nullptr;
+      gHostIOErrorHandler = nullptr;
+    }
   }
   Connection(const Connection &) = delete;
   Connection &operator=(const Connection &) = delete;
@@ -149,6 +186,7 @@ class Connection {
 
  private:
   const Xlib &x_;
+  std::unique_lock<std::mutex> lock_;
   x11::Display *display_ = nullptr;
   x11::Window root_ = 0;
 };

@@ -41,7 +41,10 @@ constexpr unsigned int kButton3Mask = 1u << 10; // right
 // answering kTrue keeps the error from the process-wide error handler, and
 // *code becomes what the request returns.
 typedef int (*ErrorProc)(Display *display, ErrorEvent *error, ExtensionCodes *codes, int *code);
-// Called, after the process-wide handler, when the connection breaks; the
+// The process-wide handler called when any connection breaks; the default
+// ends the process.
+typedef int (*IOErrorHandler)(Display *display);
+// Called, after the process-wide handler, when this connection breaks; the
 // default ends the process, one that returns leaves the connection unusable.
 typedef void (*IOErrorExitHandler)(Display *display, void *data);
 
@@ -72,6 +75,7 @@ typedef int (*GetWindowPropertyFn)(Display *display, Window w, Atom property, lo
 typedef int (*FreeFn)(void *data);
 typedef ExtensionCodes *(*AddExtensionFn)(Display *display);
 typedef ErrorProc (*ESetErrorFn)(Display *display, int extension, ErrorProc proc);
+typedef IOErrorHandler (*SetIOErrorHandlerFn)(IOErrorHandler handler);
 // libX11 1.7 and later.
 typedef void (*SetIOErrorExitHandlerFn)(Display *display, IOErrorExitHandler handler,
                                         void *data);

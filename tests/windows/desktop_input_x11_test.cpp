@@ -3,10 +3,17 @@
 // (on_xvfb.sh). The test makes windows, moves the focus, presses buttons
 // through XTEST and plays the XSETTINGS manager on its own connection, and
 // reads the pointer back with XQueryPointer.
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "events_fixture.h"
@@ -330,6 +337,137 @@ TEST_F(X11Events, WithoutDisplayNothingIsAskedOfTheServer) {
   EXPECT_EQ(Settings(), (Answers{0, 0, 0, 0}));
   setenv("DISPLAY", display.c_str(), 1);
   EXPECT_EQ(Pointer(), std::make_pair(200, 100));
+  EXPECT_EQ(left(), 1);
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+// A display of its own in front of the test's Xvfb: it passes one client's
+// bytes both ways and drops the connection, as a dying server would, when
+// the client's first QueryPointer request arrives (after the connection's
+// setup, in the middle of a call).
+class DroppingDisplay {
+ public:
+  explicit DroppingDisplay(const std::string &serverSocket) {
+    for (number_ = 59000; number_ > 58000; --number_) {
+      path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
+      struct stat st;
+      if (stat(path_.c_str(), &st) == 0) continue;
+      listener_ = Listen(path_);
+      if (listener_ >= 0) break;
+    }
+    thread_ = std::thread([this, serverSocket] { Serve(serverSocket); });
+  }
+  ~DroppingDisplay() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+    unlink(path_.c_str());
+  }
+  std::string Name() const { return ":" + std::to_string(number_); }
+  bool Dropped() const { return dropped_; }
+
+ private:
+  static int Listen(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(fd, 1) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  static int Connect(const std::string &path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  void Serve(const std::string &serverSocket) {
+    int client = accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    int server = Connect(serverSocket);
+    std::vector<uint8_t> pending;  // the client's bytes not yet passed on
+    bool setupDone = false;
+    bool bigEndian = false;
+    for (;;) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+      if (poll(fds, 2, 5000) <= 0) break;
+      uint8_t buffer[65536];
+      if (fds[1].revents) {
+        ssize_t n = read(server, buffer, sizeof buffer);
+        if (n <= 0 || write(client, buffer, static_cast<size_t>(n)) != n) break;
+      }
+      if (!fds[0].revents) continue;
+      ssize_t n = read(client, buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending.insert(pending.end(), buffer, buffer + n);
+      // Pass on whole requests; drop at QueryPointer (opcode 38).
+      for (;;) {
+        size_t length = 0;
+        if (!setupDone) {
+          if (pending.size() < 12) break;
+          bigEndian = pending[0] == 'B';
+          size_t name = Card16(pending, 6, bigEndian), data = Card16(pending, 8, bigEndian);
+          length = 12 + ((name + 3) & ~size_t{3}) + ((data + 3) & ~size_t{3});
+        } else {
+          if (pending.size() < 4) break;
+          if (pending[0] == 38) {
+            dropped_ = true;
+            close(client);
+            close(server);
+            return;
+          }
+          length = 4 * Card16(pending, 2, bigEndian);
+          if (length == 0) {  // BIG-REQUESTS: a 32-bit length follows
+            if (pending.size() < 8) break;
+            length = 4 * (Card16(pending, bigEndian ? 4 : 6, bigEndian) << 16 |
+                          Card16(pending, bigEndian ? 6 : 4, bigEndian));
+          }
+        }
+        if (pending.size() < length) break;
+        if (write(server, pending.data(), length) != static_cast<ssize_t>(length)) break;
+        pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(length));
+        setupDone = true;
+      }
+    }
+    close(client);
+    close(server);
+  }
+  static size_t Card16(const std::vector<uint8_t> &b, size_t at, bool bigEndian) {
+    return bigEndian ? size_t{b[at]} << 8 | b[at + 1] : size_t{b[at + 1]} << 8 | b[at];
+  }
+
+  int number_ = 0;
+  std::string path_;
+  int listener_ = -1;
+  std::atomic<bool> dropped_{false};
+  std::thread thread_;
+};
+
+TEST_F(X11Events, AConnectionBrokenMidCallDoesNotEndTheProcess) {
+  std::string display = getenv("DISPLAY");
+  MovePointer(200, 100);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XSync(display_, False);
+  {
+    DroppingDisplay dropping("/tmp/.X11-unix/X" + display.substr(1));
+    setenv("DISPLAY", dropping.Name().c_str(), 1);
+    // The button is down, but the connection breaks before the answer.
+    EXPECT_EQ(left(), 0);
+    EXPECT_TRUE(dropping.Dropped());
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  // The next call has a connection of its own, and the process's handlers
+  // are as they were.
   EXPECT_EQ(left(), 1);
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
   XSync(display_, False);
