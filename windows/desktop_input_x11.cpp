@@ -249,7 +249,8 @@ bool FrontWindow(const Connection &c, x11::Window &front) {
   x11::Window focus = x11::kNone;
   int revertTo = 0;
   c.x().getInputFocus(c.display(), &focus, &revertTo);
-  if (focus == x11::kNone || focus == x11::kPointerRoot) return false;
+  // No window, the focus following the pointer, or the desktop itself.
+  if (focus == x11::kNone || focus == x11::kPointerRoot || focus == c.root()) return false;
   front = focus;
   return TopLevel(c, front);
 }

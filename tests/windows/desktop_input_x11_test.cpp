@@ -219,7 +219,7 @@ TEST_F(X11Events, GetMouseUsesTheTopLevelWindowOfAFocusedChild) {
 TEST_F(X11Events, GetMouseIsNilWithoutAFocusedWindow) {
   NewWindow(100, 80, 200, 150);
   MovePointer(150, 100);
-  for (Window focus : {Window(None), Window(PointerRoot)}) {
+  for (Window focus : {Window(None), Window(PointerRoot), root_}) {
     Focus(focus);
     host().ClearLog();
     EXPECT_EQ(Mouse(), std::nullopt) << focus;
