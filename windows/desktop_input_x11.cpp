@@ -31,8 +31,10 @@
 //   before the call returns. The host's connections see no difference; only
 //   a host thread that sets its own handler during one of these calls would
 //   lose it. The broken connection then fails its requests and is closed.
-//   With an older libX11 a broken connection ends the process as Xlib
-//   always has.
+//   Not covered: a connection that breaks inside XOpenDisplay itself (after
+//   the server accepted it, before it can be given its exit handler), and
+//   any broken connection with a libX11 older than 1.7; those end the
+//   process as Xlib always has.
 // The calls are made one at a time (a mutex): Xlib asks for XInitThreads
 // before any concurrent use, which a plugin cannot arrange, and the handler
 // above is process-wide. A connection costs about a millisecond here.
