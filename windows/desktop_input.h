@@ -3,8 +3,8 @@
 // One file a platform implements them, each with that platform's own calls
 // and the same coordinates and units: desktop_input_win32.cpp (user32; also
 // the test build against the project's user32 stand-in),
-// desktop_input_cocoa.mm (macOS: CoreGraphics and AppKit) and
-// desktop_input_none.cpp (no desktop to ask: the neutral answers). What they
+// desktop_input_x11.cpp (Linux: X11, loaded at run time) and
+// desktop_input_cocoa.mm (macOS: CoreGraphics and AppKit). What they
 // share is in desktop_input.cpp: the Point objects GetMouse returns, and
 // the conversion of a coordinate the host passes.
 #pragma once
