@@ -26,6 +26,11 @@ function(vh_add_plugin_library name output_name dir)
     if(NOT VH_SANITIZE)
       target_link_options(${name} PRIVATE -Wl,--no-undefined)
     endif()
+  elseif(APPLE)
+    # The library's own name, as the host sees it, without the path of the
+    # machine that built it.
+    set_target_properties(${name} PROPERTIES
+      BUILD_WITH_INSTALL_NAME_DIR ON INSTALL_NAME_DIR "@rpath")
   elseif(WIN32)
     # A DLL must load on a machine without MinGW's runtime DLLs.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # macOS: the plugins built as universal Mach-O libraries here
 # (macos-universal: clang, ld64.lld and the project's SDK stubs), their
-# slices, exports, imports and signatures checked, and the VHBrimtool5 and
-# VHBrimtool3 tests run against the x86_64 slices' own machine code through
-# the project's Mach-O loader (CTest label macho of the native build).
+# slices, exports, imports and signatures checked, and each plugin's tests
+# run against the x86_64 slices' own machine code through the project's
+# Mach-O loader (CTest label macho of the native build).
 set -euo pipefail
 cmake --preset macos-universal >/dev/null
 cmake --build --preset macos-universal
