@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "appkit_standin.h"
-#include "plugin_fixture.h"
+#include "events_fixture.h"
 
 namespace vhtest {
 namespace {
@@ -13,21 +13,13 @@ namespace {
 using Strings = std::vector<std::string>;
 using appkit_standin::Rect;
 
-class CocoaDesktopInput : public Brimtool3 {
+class CocoaDesktopInput : public WithEvents<Brimtool3> {
  protected:
   void SetUp() override {
     appkit_standin::Reset();
     Brimtool3::SetUp();
     Start();
-    setMouse = Method<void (*)(double, double)>(kEvents, "SetMouse(x as Double,y as Double)");
-    getMouse = Method<REALobject (*)()>(kEvents, "GetMouse() as REALbasic.Point");
-    cursorBlink = Method<RBBoolean (*)()>(kEvents, "CursorBlink as Boolean");
-    doubleClickTime = Method<RBInteger (*)()>(kEvents, "DoubleClickTime as Integer");
-    left = Method<RBBoolean (*)()>(kEvents, "LeftButtonIsDown as Boolean");
-    right = Method<RBBoolean (*)()>(kEvents, "RightButtonIsDown as Boolean");
-    middle = Method<RBBoolean (*)()>(kEvents, "MiddleButtonIsDown as Boolean");
-    doubleClickDistance = Method<RBInteger (*)()>(kEvents, "DoubleClickDistance() as Integer");
-    dragThreshold = Method<RBInteger (*)()>(kEvents, "DragThreshold() as Integer");
+    FindEvents();
     host().ClearLog();
     appkit_standin::ClearCalls();
   }
@@ -43,16 +35,6 @@ class CocoaDesktopInput : public Brimtool3 {
     appkit_standin::SetWindowFrame(window, frame, 28);
     appkit_standin::SetKeyWindow(window);
   }
-
-  void (*setMouse)(double, double) = nullptr;
-  REALobject (*getMouse)() = nullptr;
-  RBBoolean (*cursorBlink)() = nullptr;
-  RBInteger (*doubleClickTime)() = nullptr;
-  RBBoolean (*left)() = nullptr;
-  RBBoolean (*right)() = nullptr;
-  RBBoolean (*middle)() = nullptr;
-  RBInteger (*doubleClickDistance)() = nullptr;
-  RBInteger (*dragThreshold)() = nullptr;
 };
 
 TEST_F(CocoaDesktopInput, SetMouseWarpsThePointerToTruncatedGlobalCoordinates) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "plugin_fixture.h"
+#include "events_fixture.h"
 #include "user32_standin.h"
 
 namespace vhtest {
@@ -11,39 +11,17 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class DesktopInput : public Brimtool3 {
+class DesktopInput : public WithEvents<Brimtool3> {
  protected:
   void SetUp() override {
     Brimtool3::SetUp();
     user32_standin::Reset();
     Start();
-    FindMethods();
+    FindEvents();
     host().ClearLog();
-  }
-  // The registered functions, found after a start (a start registers them again).
-  void FindMethods() {
-    setMouse = Method<void (*)(double, double)>(kEvents, "SetMouse(x as Double,y as Double)");
-    getMouse = Method<REALobject (*)()>(kEvents, "GetMouse() as REALbasic.Point");
-    cursorBlink = Method<RBBoolean (*)()>(kEvents, "CursorBlink as Boolean");
-    doubleClickTime = Method<RBInteger (*)()>(kEvents, "DoubleClickTime as Integer");
-    left = Method<RBBoolean (*)()>(kEvents, "LeftButtonIsDown as Boolean");
-    right = Method<RBBoolean (*)()>(kEvents, "RightButtonIsDown as Boolean");
-    middle = Method<RBBoolean (*)()>(kEvents, "MiddleButtonIsDown as Boolean");
-    doubleClickDistance = Method<RBInteger (*)()>(kEvents, "DoubleClickDistance() as Integer");
-    dragThreshold = Method<RBInteger (*)()>(kEvents, "DragThreshold() as Integer");
   }
   static user32_standin::State &user32() { return user32_standin::Get(); }
   static HWND Window(uintptr_t id) { return reinterpret_cast<HWND>(id); }
-
-  void (*setMouse)(double, double) = nullptr;
-  REALobject (*getMouse)() = nullptr;
-  RBBoolean (*cursorBlink)() = nullptr;
-  RBInteger (*doubleClickTime)() = nullptr;
-  RBBoolean (*left)() = nullptr;
-  RBBoolean (*right)() = nullptr;
-  RBBoolean (*middle)() = nullptr;
-  RBInteger (*doubleClickDistance)() = nullptr;
-  RBInteger (*dragThreshold)() = nullptr;
 };
 
 TEST_F(DesktopInput, SetMouseTruncatesTowardZero) {
@@ -116,7 +94,7 @@ TEST_F(DesktopInput, PointClassAndConstructorAreAskedOncePerStart) {
                                 "Point#2.Constructor(0, 0)",
                             }));
   Start();
-  FindMethods();
+  FindEvents();
   host().ClearLog();
   REALobject third = getMouse();
   EXPECT_EQ(host().Calls(), (Strings{

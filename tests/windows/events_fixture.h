@@ -1,28 +1,28 @@
-// VornhaldEvents in the library Linux ships (no stand-in under it): a fresh
-// VHBrimtool3 for each test, started, with its nine methods found.
+// VornhaldEvents' nine methods, found in a started VHBrimtool3: WithEvents
+// adds them to any VHBrimtool3 fixture (FindEvents after each start, since a
+// start registers them again). ShippedEvents is the library Linux ships (no
+// stand-in under it), started, with its methods found.
 #pragma once
 
 #include "plugin_fixture.h"
 
 namespace vhtest {
 
-class ShippedEvents : public PluginTest {
+template <typename Fixture>
+class WithEvents : public Fixture {
  protected:
-  ShippedEvents() : PluginTest("VHBrimtool3", Build::kShipped) {}
+  using Fixture::Fixture;
 
-  void SetUp() override {
-    PluginTest::SetUp();
-    Start();
-    setMouse = Method<void (*)(double, double)>(kEvents, "SetMouse(x as Double,y as Double)");
-    getMouse = Method<REALobject (*)()>(kEvents, "GetMouse() as REALbasic.Point");
-    cursorBlink = Method<RBBoolean (*)()>(kEvents, "CursorBlink as Boolean");
-    doubleClickTime = Method<RBInteger (*)()>(kEvents, "DoubleClickTime as Integer");
-    left = Method<RBBoolean (*)()>(kEvents, "LeftButtonIsDown as Boolean");
-    right = Method<RBBoolean (*)()>(kEvents, "RightButtonIsDown as Boolean");
-    middle = Method<RBBoolean (*)()>(kEvents, "MiddleButtonIsDown as Boolean");
-    doubleClickDistance = Method<RBInteger (*)()>(kEvents, "DoubleClickDistance() as Integer");
-    dragThreshold = Method<RBInteger (*)()>(kEvents, "DragThreshold() as Integer");
-    host().ClearLog();
+  void FindEvents() {
+    setMouse = Find<void (*)(double, double)>("SetMouse(x as Double,y as Double)");
+    getMouse = Find<REALobject (*)()>("GetMouse() as REALbasic.Point");
+    cursorBlink = Find<RBBoolean (*)()>("CursorBlink as Boolean");
+    doubleClickTime = Find<RBInteger (*)()>("DoubleClickTime as Integer");
+    left = Find<RBBoolean (*)()>("LeftButtonIsDown as Boolean");
+    right = Find<RBBoolean (*)()>("RightButtonIsDown as Boolean");
+    middle = Find<RBBoolean (*)()>("MiddleButtonIsDown as Boolean");
+    doubleClickDistance = Find<RBInteger (*)()>("DoubleClickDistance() as Integer");
+    dragThreshold = Find<RBInteger (*)()>("DragThreshold() as Integer");
   }
 
   void (*setMouse)(double, double) = nullptr;
@@ -34,6 +34,24 @@ class ShippedEvents : public PluginTest {
   RBBoolean (*middle)() = nullptr;
   RBInteger (*doubleClickDistance)() = nullptr;
   RBInteger (*dragThreshold)() = nullptr;
+
+ private:
+  template <typename Fn>
+  Fn Find(const char *line) {
+    return this->template Method<Fn>(kEvents, line);
+  }
+};
+
+class ShippedEvents : public WithEvents<PluginTest> {
+ protected:
+  ShippedEvents() : WithEvents<PluginTest>("VHBrimtool3", Build::kShipped) {}
+
+  void SetUp() override {
+    PluginTest::SetUp();
+    Start();
+    FindEvents();
+    host().ClearLog();
+  }
 };
 
 }  // namespace vhtest
