@@ -37,6 +37,25 @@ function(vh_add_plugin_library name output_name dir)
   endif()
 endfunction()
 
+# vh_use_appkit(TARGET FRAMEWORK...): a macOS plugin in Objective-C++ on
+# AppKit: manual reference counting (the sources release what they own
+# themselves), REALPluginMain its only export (the host finds the library by
+# it alone), linked with the named frameworks and the Objective-C runtime,
+# and nothing else. With Apple's SDK its AppKit headers bring in Foundation
+# too; the project's SDK stubs (macos/sysroot) have only what the code uses.
+function(vh_use_appkit target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
+  target_link_options(${target} PRIVATE -Wl,-exported_symbol,_REALPluginMain)
+  set(_libraries)
+  foreach(_framework IN LISTS ARGN)
+    list(APPEND _libraries "-framework ${_framework}")
+  endforeach()
+  if(EXISTS ${CMAKE_OSX_SYSROOT}/System/Library/Frameworks/AppKit.framework/Headers)
+    list(APPEND _libraries "-framework Foundation")
+  endif()
+  target_link_libraries(${target} PRIVATE ${_libraries} objc)
+endfunction()
+
 # vh_warnings(TARGET): the project's warning set.
 function(vh_warnings target)
   target_compile_options(${target} PRIVATE ${VH_WARNINGS})
