@@ -276,7 +276,8 @@ const std::vector<MemberDoc> &Members() {
        "Var p As Point = VornhaldEvents.GetMouse\nIf p <> Nil Then System.DebugLog(p.X.ToString + "
        "\", \" + p.Y.ToString)",
        {"user32: the client coordinates of the foreground window, whichever application owns it, "
-        "in pixels.",
+        "in pixels. In the rare moment when no window is in the foreground (the focus passing "
+        "between applications) the conversion fails and the point is the screen position.",
         "X11: relative to the content area of the focused top-level window, in pixels; Nil when "
         "nothing has the focus, and without an X display or X library.",
         "AppKit: relative to the content area of the application's own key window, in points; "
