@@ -10,8 +10,7 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
-#include <atomic>
-
+#include "shared_address.h"
 #include "uuid_platform.h"
 
 namespace vh {
@@ -27,10 +26,10 @@ using ReadSystemTime = void(WINAPI *)(LPFILETIME);
 
 // The clock function, found on first use; every thread that finds it unset
 // looks it up and stores the same answer.
-std::atomic<ReadSystemTime> gReadSystemTime{nullptr};
+SharedAddress<ReadSystemTime> gReadSystemTime;
 
 ReadSystemTime SystemTimeFunction() {
-  ReadSystemTime read = gReadSystemTime.load(std::memory_order_acquire);
+  ReadSystemTime read = gReadSystemTime.Load();
   if (read) return read;
   read = &GetSystemTimeAsFileTime;
   if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
@@ -38,7 +37,7 @@ ReadSystemTime SystemTimeFunction() {
       read = reinterpret_cast<ReadSystemTime>(reinterpret_cast<void (*)(void)>(precise));
     }
   }
-  gReadSystemTime.store(read, std::memory_order_release);
+  gReadSystemTime.Store(read);
   return read;
 }
 
