@@ -13,7 +13,7 @@ endfunction()
 
 function(vh_add_plugin_library name output_name dir)
   add_library(${name} SHARED ${ARGN})
-  target_link_libraries(${name} PRIVATE vh_host)
+  target_link_libraries(${name} PRIVATE vh_host vh_platform)
   target_compile_options(${name} PRIVATE ${VH_WARNINGS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -42,7 +42,7 @@ endfunction()
 # themselves), REALPluginMain its only export (the host finds the library by
 # it alone), linked with the named frameworks and the Objective-C runtime,
 # and nothing else. With Apple's SDK its AppKit headers bring in Foundation
-# too; the project's SDK stubs (macos/sysroot) have only what the code uses.
+# too; the project's SDK stubs (src/platform/macos-sdk) have only what the code uses.
 function(vh_use_appkit target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
   target_link_options(${target} PRIVATE -Wl,-exported_symbol,_REALPluginMain)

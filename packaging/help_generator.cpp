@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
+#include "listing.h"
 #include "member_docs.h"
 #include "plugin_loader.h"
 #include "standin_host.h"
@@ -222,7 +222,7 @@ bool LoadPlugins(const std::vector<std::string> &plugins, std::vector<Loaded> *l
                    library.Loaded() ? "no REALPluginMain" : library.Error().c_str());
       return false;
     }
-    loaded->push_back({Stem(path), xojohost::Catalog(host)});
+    loaded->push_back({Stem(path), xojohost::ListOwners(host)});
   }
   return true;
 }

@@ -1,4 +1,4 @@
-#include "catalog.h"
+#include "listing.h"
 
 #include <algorithm>
 #include <utility>
@@ -58,7 +58,7 @@ bool Member::IsShared() const { return kind != MemberKind::Method && kind != Mem
 
 const char *KindWord(OwnerKind kind) { return kind == OwnerKind::Module ? "module" : "class"; }
 
-std::vector<Owner> Catalog(const standin::Host &host) {
+std::vector<Owner> ListOwners(const standin::Host &host) {
   // Registration order across modules and classes follows the log.
   std::vector<Owner> owners;
   size_t nextModule = 0, nextClass = 0;

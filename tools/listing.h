@@ -48,7 +48,7 @@ struct Owner {
 // The modules and classes registered with the stand-in host, in order of
 // registration; a module or class registered again counts once (its latest
 // record).
-std::vector<Owner> Catalog(const standin::Host &host);
+std::vector<Owner> ListOwners(const standin::Host &host);
 
 // "module", "class".
 const char *KindWord(OwnerKind kind);

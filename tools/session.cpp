@@ -156,7 +156,7 @@ bool Session::Load(const std::string &path, std::string *why) {
       *why = "REALPluginMain of " + shown + " threw " + CurrentException();
       return false;
     }
-    owners_ = Catalog(host);
+    owners_ = ListOwners(host);
     FindPlatformStandIn();
   }
   if (owners_.empty()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
+#include "listing.h"
 #include "plugin_loader.h"
 #include "values.h"
 #include "words.h"

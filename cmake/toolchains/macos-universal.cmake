@@ -1,14 +1,14 @@
 # The macOS library built on Linux, without a Mac and without Apple's SDK:
 # clang compiles for x86_64 (macOS 10.9 and later) and arm64 (macOS 11 and
 # later; clang raises the arm64 slice's minimum by itself), Debian's ld64.lld
-# links each slice against the project's own SDK stubs (macos/sysroot) and
+# links each slice against the project's own SDK stubs (src/platform/macos-sdk) and
 # signs the arm64 slice ad hoc, and llvm-lipo joins the slices into one
 # universal library. Used by the "macos-universal" preset.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_OSX_ARCHITECTURES "x86_64;arm64" CACHE STRING "Architectures of the macOS library")
 set(CMAKE_OSX_DEPLOYMENT_TARGET 10.9 CACHE STRING "Oldest macOS the library runs on")
-set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../macos/sysroot CACHE PATH "The project's SDK stubs")
+set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../../src/platform/macos-sdk CACHE PATH "The project's SDK stubs")
 
 # Full paths: the Objective-C++ language is enabled below the top directory.
 find_program(VH_CLANG NAMES clang clang-14 REQUIRED)

@@ -6,7 +6,7 @@
 // every n from 1 to GetEthernetAddressCount() while the list is unchanged.
 #include "ethernet_walk.h"
 #include "host.h"
-#include "linux_plugin.h"
+#include "modules.h"
 
 RBInteger GetEthernetAddressCount() {
   ethernet::WalkResult result;

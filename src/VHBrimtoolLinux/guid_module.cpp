@@ -2,7 +2,7 @@
 #include <stdint.h>
 
 #include "host.h"
-#include "linux_plugin.h"
+#include "modules.h"
 #include "uuid.h"
 
 REALstring GenerateGUID(int32_t formated) {

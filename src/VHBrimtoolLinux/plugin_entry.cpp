@@ -1,7 +1,7 @@
 // VHBrimtoolLinux: the records of VornhaldEthernetUtilities and
 // VornhaldGUIDUtilities, and PluginEntry.
 #include "host.h"
-#include "linux_plugin.h"
+#include "modules.h"
 #include "records.h"
 
 namespace {

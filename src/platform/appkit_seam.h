@@ -1,8 +1,9 @@
-// The AppKit messages and CoreGraphics calls the macOS plugins make
+// The AppKit messages and CoreGraphics calls the plugins make on macOS
 // (VHBrimtool5's Dock tile, VHBrimtool3's VornhaldEvents). With Apple's SDK
 // they come from <AppKit/AppKit.h>, which brings CoreGraphics too. Without it
-// this header declares the few types, classes, methods and functions used: for a Mach-O build on Apple's Objective-C runtime against the
-// project's own SDK stubs (macos/sysroot), and for the Linux test build on
+// this header declares the few types, classes, methods and functions used:
+// for a Mach-O build on Apple's Objective-C runtime against the project's
+// own SDK stubs (src/platform/macos-sdk), and for the stand-in test builds on
 // GCC's runtime, where the project's AppKit stand-in implements them. Either
 // way every use below is a real message send, so a nil receiver answers nil,
 // 0 or NO.

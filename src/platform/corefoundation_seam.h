@@ -1,7 +1,7 @@
 // The CoreFoundation string calls VHBrimtool5 uses. With Apple's SDK they come
 // from <CoreFoundation/CoreFoundation.h>; without it this header declares them
 // with CoreFoundation's types: for the Mach-O build against the project's own
-// SDK stubs (macos/sysroot), and for the Linux test build, where the
+// SDK stubs (src/platform/macos-sdk), and for the stand-in test build, where the
 // project's AppKit stand-in implements them.
 //
 // Plain C++: the tests include it too.

@@ -130,7 +130,7 @@ std::string CatalogueText(const Host &host) {
   return out;
 }
 
-void Host::ClearCatalog() {
+void Host::ClearCatalogue() {
   modules_.clear();
   classes_.clear();
   rejected_.clear();

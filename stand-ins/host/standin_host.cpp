@@ -258,7 +258,7 @@ Host::Host() { Reset(); }
 void Host::Reset() {
   known_ = std::set<std::string>(AllEntryNames().begin(), AllEntryNames().end());
   log_.clear();
-  ClearCatalog();
+  ClearCatalogue();
   objects_.clear();
   strings_.clear();
   objectIndex_.clear();

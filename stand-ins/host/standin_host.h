@@ -101,7 +101,7 @@ class Host {
   const std::vector<std::string> &Rejected() const { return rejected_; }
   const ModuleRecord *Module(const std::string &name) const;  // latest registration
   const ClassRecord *Class(const std::string &name) const;     // latest registration
-  void ClearCatalog();
+  void ClearCatalogue();
 
   // The function of a module method or shared class method, found by owner
   // and exact declaration line; null when none is registered.

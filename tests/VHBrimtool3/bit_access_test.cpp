@@ -1,6 +1,6 @@
 // BitSet, BitTst and BitClr in both forms, and how the block's bytes are
 // reached: the conversion method loaded once per start, from the first block.
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 namespace vhtest {
 namespace {

@@ -1,6 +1,6 @@
 // CopyBitsTo and CompareBits as the host calls them: the worked cases, guard
 // bytes around every run, overlap within one block, and the host calls made.
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 namespace vhtest {
 namespace {

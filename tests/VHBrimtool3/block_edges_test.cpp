@@ -11,7 +11,7 @@
 
 #include "bit_numbering.h"
 #include "bit_runs.h"
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 namespace vhtest {
 namespace {

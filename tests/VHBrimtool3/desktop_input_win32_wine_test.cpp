@@ -1,7 +1,7 @@
 // VornhaldEvents against a real user32 (Wine's, on a virtual display): each
 // test sets the desktop up through user32 itself and checks what the
 // registered functions report, as the host would call them.
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 #include <windows.h>
 

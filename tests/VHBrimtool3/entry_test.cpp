@@ -1,6 +1,6 @@
 // VHBrimtool3's start-up: the names asked of the resolver, the order of the
 // registrations, and every member of both records as the host receives them.
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 namespace vhtest {
 namespace {

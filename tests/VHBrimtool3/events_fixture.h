@@ -4,7 +4,7 @@
 // stand-in under it), started, with its methods found.
 #pragma once
 
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 namespace vhtest {
 

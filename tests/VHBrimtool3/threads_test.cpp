@@ -4,7 +4,7 @@
 // "threads", which the ThreadSanitizer tier runs.
 #include <algorithm>
 
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 #include "run_together.h"
 
 namespace vhtest {

@@ -1,6 +1,6 @@
 // HiWord, LoWord, Endian16Swap, Endian32Swap and BitShift, called through
 // the registered functions as the host calls them.
-#include "plugin_fixture.h"
+#include "brimtool3_fixture.h"
 
 namespace vhtest {
 namespace {

@@ -17,7 +17,7 @@
 #include "standin_host.h"
 #include "uuid.h"
 
-#if defined(VH_LINUX_MACHO)
+#if defined(VH_BRIMTOOLLINUX_MACHO)
 #include <cstdlib>
 
 #include "libsystem_shims.h"
@@ -45,11 +45,11 @@ struct UuidRoutines {
   void (*unpack)(const unsigned char *, uuid *) = nullptr;
 };
 
-class LinuxPlugin : public PluginTest {
+class BrimtoolLinux : public PluginTest {
  protected:
-  LinuxPlugin() : PluginTest("VHBrimtoolLinux") {}
+  BrimtoolLinux() : PluginTest("VHBrimtoolLinux") {}
 
-#if defined(VH_LINUX_MACHO)
+#if defined(VH_BRIMTOOLLINUX_MACHO)
   // The macOS build: the Mach-O named by VH_MACHO_PLUGIN, else the one the
   // macos-universal preset builds, its libSystem calls bound to glibc
   // through the loader's shims, and an empty interface list.
@@ -59,7 +59,7 @@ class LinuxPlugin : public PluginTest {
   }
   std::unique_ptr<standin::Plugin> Open(const std::string &) override {
     const char *path = std::getenv("VH_MACHO_PLUGIN");
-    return std::make_unique<standin::MachOPlugin>(path ? path : VH_LINUX_MACHO,
+    return std::make_unique<standin::MachOPlugin>(path ? path : VH_BRIMTOOLLINUX_MACHO,
                                                   &macos_imports::Resolve);
   }
 #endif

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 

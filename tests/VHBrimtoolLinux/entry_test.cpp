@@ -2,14 +2,14 @@
 // the two module records it hands over.
 #include <cstring>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST_F(LinuxPlugin, FirstStartAnnouncesVersionThenKeepsBuilderThenRegistersBothModules) {
+TEST_F(BrimtoolLinux, FirstStartAnnouncesVersionThenKeepsBuilderThenRegistersBothModules) {
   Start();
   EXPECT_EQ(host().Log(), (Strings{"ask RegisterPluginVersion", "RegisterPluginVersion(13)",
                                    "ask REALBuildString", "ask PluginRegisterModule",
@@ -18,7 +18,7 @@ TEST_F(LinuxPlugin, FirstStartAnnouncesVersionThenKeepsBuilderThenRegistersBothM
   EXPECT_EQ(host().Rejected(), Strings());
 }
 
-TEST_F(LinuxPlugin, ModuleRecordsCarryExactlyTheirMethods) {
+TEST_F(BrimtoolLinux, ModuleRecordsCarryExactlyTheirMethods) {
   Start();
   struct Expected {
     const char *module;
@@ -54,11 +54,11 @@ TEST_F(LinuxPlugin, ModuleRecordsCarryExactlyTheirMethods) {
   }
 }
 
-TEST_F(LinuxPlugin, SecondStartKeepsRegistrationEntryButAsksForBuilderAgain) {
+TEST_F(BrimtoolLinux, SecondStartKeepsRegistrationEntryButAsksForBuilderAgain) {
   Start();
   const void *firstGuid = host().Function(kGUID, kGenerateGUID);
   host().ClearLog();
-  host().ClearCatalog();
+  host().ClearCatalogue();
   Start();
   EXPECT_EQ(host().Log(), (Strings{"ask RegisterPluginVersion", "RegisterPluginVersion(13)",
                                    "ask REALBuildString",
@@ -67,7 +67,7 @@ TEST_F(LinuxPlugin, SecondStartKeepsRegistrationEntryButAsksForBuilderAgain) {
   EXPECT_EQ(host().Function(kGUID, kGenerateGUID), firstGuid);
 }
 
-TEST_F(LinuxPlugin, EachStartKeepsTheBuilderItsHostGives) {
+TEST_F(BrimtoolLinux, EachStartKeepsTheBuilderItsHostGives) {
   host().KnowOnly({"RegisterPluginVersion", "PluginRegisterModule"});
   Start();
   auto generate = Method<GenerateGUIDFn>(kGUID, kGenerateGUID);
@@ -86,7 +86,7 @@ TEST_F(LinuxPlugin, EachStartKeepsTheBuilderItsHostGives) {
   EXPECT_EQ(generate(1), nullptr);
 }
 
-TEST_F(LinuxPlugin, WithoutRegistrationEntryNothingIsRegisteredAndEachRegistrationAsksAgain) {
+TEST_F(BrimtoolLinux, WithoutRegistrationEntryNothingIsRegisteredAndEachRegistrationAsksAgain) {
   host().KnowOnly({"RegisterPluginVersion", "REALBuildString"});
   Start();
   EXPECT_EQ(host().Log(),
@@ -95,7 +95,7 @@ TEST_F(LinuxPlugin, WithoutRegistrationEntryNothingIsRegisteredAndEachRegistrati
   EXPECT_TRUE(host().Modules().empty());
 }
 
-TEST_F(LinuxPlugin, WithoutBuilderBothModulesAreRegisteredAndGUIDsAreNull) {
+TEST_F(BrimtoolLinux, WithoutBuilderBothModulesAreRegisteredAndGUIDsAreNull) {
   host().Forget("REALBuildString");
   Start();
   EXPECT_NE(host().Module(kEthernet), nullptr);

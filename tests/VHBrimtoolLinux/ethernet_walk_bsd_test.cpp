@@ -1,7 +1,7 @@
 // VornhaldEthernetUtilities in the macOS build, over getifaddrs: the
 // loader's stand-in hands the Mach-O a scripted interface list in macOS's
 // own record layouts and records every getifaddrs and freeifaddrs.
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
@@ -22,10 +22,10 @@ IfEntry Inet6(const std::string &name, unsigned flags) {
   return {name, flags, IfEntry::kInet6, {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
 }
 
-class MachOEthernet : public LinuxPlugin {
+class MachOEthernet : public BrimtoolLinux {
  protected:
   void SetUp() override {
-    LinuxPlugin::SetUp();
+    BrimtoolLinux::SetUp();
     Start();
     count_ = Method<GetCountFn>(kEthernet, kGetCount);
     address_ = Method<GetAddressFn>(kEthernet, kGetAddress);

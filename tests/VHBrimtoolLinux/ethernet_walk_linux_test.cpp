@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
@@ -17,10 +17,10 @@ namespace {
 using Strings = std::vector<std::string>;
 constexpr const char *kNull = "(null)";
 
-class Ethernet : public LinuxPlugin {
+class Ethernet : public BrimtoolLinux {
  protected:
   void SetUp() override {
-    LinuxPlugin::SetUp();
+    BrimtoolLinux::SetUp();
     Start();
     count_ = Method<GetCountFn>(kEthernet, kGetCount);
     address_ = Method<GetAddressFn>(kEthernet, kGetAddress);

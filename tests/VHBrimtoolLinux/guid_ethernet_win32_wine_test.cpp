@@ -31,9 +31,9 @@ using GetAddressFn = REALstring (*)(RBInteger);
 using GetCountFn = RBInteger (*)();
 using GenerateTimeFn = void (*)(unsigned char *);
 
-class WindowsLinuxPlugin : public PluginTest {
+class BrimtoolLinuxDll : public PluginTest {
  protected:
-  WindowsLinuxPlugin() : PluginTest("VHBrimtoolLinux") {}
+  BrimtoolLinuxDll() : PluginTest("VHBrimtoolLinux") {}
 
   void SetUp() override {
     PluginTest::SetUp();
@@ -91,7 +91,7 @@ void ExpectGUIDDigits(const std::string &digits) {
   EXPECT_EQ(HexValue(digits[21]) & 1, 1) << digits;
 }
 
-TEST_F(WindowsLinuxPlugin, GUIDTextHasBothFormsAndOneNodePerProcess) {
+TEST_F(BrimtoolLinuxDll, GUIDTextHasBothFormsAndOneNodePerProcess) {
   std::set<std::string> nodes;
   for (int32_t formated : {1, 0, -1, 0x100, 0}) {
     SCOPED_TRACE(formated);
@@ -124,7 +124,7 @@ Stamp StampOf(const unsigned char *b) {
 // A million UUIDs back to back: every one different, each timestamp above
 // the last (the clock never reused, nor read backwards), one clock sequence,
 // and the first one on today's date.
-TEST_F(WindowsLinuxPlugin, AMillionUuidsAreAllDifferentAndTheirTimesRise) {
+TEST_F(BrimtoolLinuxDll, AMillionUuidsAreAllDifferentAndTheirTimesRise) {
   constexpr size_t kCount = 1000000;
   std::vector<std::pair<uint64_t, uint64_t>> made(kCount);
   const int64_t before = static_cast<int64_t>(std::time(nullptr));
@@ -155,7 +155,7 @@ TEST_F(WindowsLinuxPlugin, AMillionUuidsAreAllDifferentAndTheirTimesRise) {
 // Eight threads at once, from the engine's first use (node, clock sequence
 // and random source drawn while the others wait on the SRW lock): every UUID
 // different, one node and clock sequence for all.
-TEST_F(WindowsLinuxPlugin, ThreadsMakingUuidsAtOnceNeverRepeatOne) {
+TEST_F(BrimtoolLinuxDll, ThreadsMakingUuidsAtOnceNeverRepeatOne) {
   constexpr int kThreads = 8;
   constexpr size_t kEach = 50000;
   std::vector<std::vector<std::pair<uint64_t, uint64_t>>> made(kThreads);
@@ -217,7 +217,7 @@ std::vector<Interface> KernelInterfaces() {
   return found;
 }
 
-TEST_F(WindowsLinuxPlugin, EthernetAddressesAreTheKernelsNonLoopbackInterfaces) {
+TEST_F(BrimtoolLinuxDll, EthernetAddressesAreTheKernelsNonLoopbackInterfaces) {
   const std::vector<Interface> interfaces = KernelInterfaces();
   ASSERT_FALSE(interfaces.empty()) << "Z:\\sys\\class\\net could not be read";
   std::set<std::string> ethernet;

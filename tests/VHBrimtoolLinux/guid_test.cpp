@@ -1,17 +1,17 @@
 // VornhaldGUIDUtilities.GenerateGUID through the host, both forms.
 #include <set>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
 
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-class GenerateGUIDTest : public LinuxPlugin {
+class GenerateGUIDTest : public BrimtoolLinux {
  protected:
   void SetUp() override {
-    LinuxPlugin::SetUp();
+    BrimtoolLinux::SetUp();
     Start();
     generate_ = Method<GenerateGUIDFn>(kGUID, kGenerateGUID);
   }

@@ -2,12 +2,12 @@
 // already has another library exporting the same UUID routine names.
 #include <dlfcn.h>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
 
-TEST_F(LinuxPlugin, CallsInsideThePluginNeverReachAnotherLibraryWithTheSameNames) {
+TEST_F(BrimtoolLinux, CallsInsideThePluginNeverReachAnotherLibraryWithTheSameNames) {
   plugin_.reset();
   void *impostor = dlopen(VH_UUID_IMPOSTOR, RTLD_NOW | RTLD_GLOBAL);
   ASSERT_NE(impostor, nullptr) << dlerror();

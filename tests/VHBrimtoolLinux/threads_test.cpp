@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 #include "run_together.h"
 
 namespace vhtest {
@@ -24,7 +24,7 @@ Uuid Read(const unsigned char *bytes) {
   return u;
 }
 
-TEST_F(LinuxPlugin, ThreadsMakingUuidsAtOnceNeverRepeatOne) {
+TEST_F(BrimtoolLinux, ThreadsMakingUuidsAtOnceNeverRepeatOne) {
   // Every thread starts on the engine's first use: node, clock sequence and
   // device are drawn while the others wait for them.
   std::vector<std::vector<Uuid>> made(kThreads);
@@ -53,10 +53,10 @@ TEST_F(LinuxPlugin, ThreadsMakingUuidsAtOnceNeverRepeatOne) {
 
 // GenerateGUID and both Ethernet methods through the host from every thread
 // right after the start, while the host's string builder is shared.
-class PluginThreads : public LinuxPlugin {
+class PluginThreads : public BrimtoolLinux {
  protected:
   void SetUp() override {
-    LinuxPlugin::SetUp();
+    BrimtoolLinux::SetUp();
     Start();
     generate_ = Method<GenerateGUIDFn>(kGUID, kGenerateGUID);
     count_ = Method<GetCountFn>(kEthernet, kGetCount);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
@@ -26,7 +26,7 @@ uint64_t Timestamp(ClockReading r, int slot) {
          static_cast<uint64_t>(slot) + kUnixEpochIn100ns;
 }
 
-class UuidEngine : public LinuxPlugin {
+class UuidEngine : public BrimtoolLinux {
  protected:
   Made MakeOne() {
     Made m{};

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
 
-TEST_F(LinuxPlugin, TheRealRandomDeviceIsOpenedAndReadThroughTheShims) {
+TEST_F(BrimtoolLinux, TheRealRandomDeviceIsOpenedAndReadThroughTheShims) {
   const ClockReading at{1700000000, 250000};
   HoldClock(at);
   const auto before = OpenDescriptors();

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
@@ -28,7 +28,7 @@ Uuid Make(const UuidRoutines &routines) {
   return u;
 }
 
-TEST_F(LinuxPlugin, AForkedChildNeverMakesAUuidOfItsParent) {
+TEST_F(BrimtoolLinux, AForkedChildNeverMakesAUuidOfItsParent) {
   const Uuid first = Make(uuid_);  // the parent's node, clock sequence and reading are drawn
 
   char path[] = "/tmp/vh-fork-uuids-XXXXXX";
@@ -70,7 +70,7 @@ TEST_F(LinuxPlugin, AForkedChildNeverMakesAUuidOfItsParent) {
   EXPECT_EQ(shared.size(), 0u) << "UUIDs made by both parent and child";
 }
 
-TEST_F(LinuxPlugin, UnloadingTheLibraryClosesItsRandomDevice) {
+TEST_F(BrimtoolLinux, UnloadingTheLibraryClosesItsRandomDevice) {
   // Each round loads the library anew and makes one UUID, which opens the
   // device; the next load must find it closed again.
   const auto before = OpenDescriptors();
@@ -94,7 +94,7 @@ TEST_F(LinuxPlugin, UnloadingTheLibraryClosesItsRandomDevice) {
 // engine seeds it with the clock, the user id and the process id, stirs it by
 // the clock, and mixes one value into every byte. Replayed here from the same
 // held clock in the same (child) process.
-TEST_F(LinuxPlugin, WithoutARandomDeviceNodeAndClockSequenceComeFromTheSeededGenerator) {
+TEST_F(BrimtoolLinux, WithoutARandomDeviceNodeAndClockSequenceComeFromTheSeededGenerator) {
   if (!CanMakeNamespaces()) GTEST_SKIP() << "needs root for a private mount namespace";
   const ClockReading readings[] = {{1700000000, 123456}, {1234567890, 999999}, {0x7FFFFFFF, 17}};
   for (const ClockReading &at : readings) {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <utility>
 
-#include "linux_fixture.h"
+#include "brimtoollinux_fixture.h"
 
 namespace vhtest {
 namespace {
 
-TEST_F(LinuxPlugin, BackToBackUuidsOfOneProcessAreAllDifferent) {
+TEST_F(BrimtoolLinux, BackToBackUuidsOfOneProcessAreAllDifferent) {
   std::vector<std::pair<uint64_t, uint64_t>> made(VH_UNIQUENESS_COUNT);
   for (auto &m : made) {
     unsigned char bytes[16];

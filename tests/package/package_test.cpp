@@ -214,7 +214,7 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
       rest = m.suffix();
     }
   } else if (p.kind == BinaryFormat::MachO) {
-    // Every slice exports the entry point (tests/macho checks the rest) and
+    // Every slice exports the entry point (tests/binaries/macho checks the rest) and
     // links no stand-in.
     Outcome r = RunProgram({"llvm-nm", "--arch=all", "-g", "--defined-only", "-j", path});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -403,7 +403,7 @@ std::string Escaped(const std::string &text) {
 
 // Owner name -> declaration lines, as the command-line host lists them for
 // the package's Linux x86-64 library.
-std::map<std::string, std::vector<std::string>> Catalog(const std::string &package) {
+std::map<std::string, std::vector<std::string>> ListedMembers(const std::string &package) {
   std::map<std::string, std::vector<std::string>> owners;
   std::string lib = PluginRoot(package) + "/Build Resources/Linux x86-64/" + package + ".so";
   if (!fs::exists(lib)) {
@@ -436,8 +436,8 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
   std::string help = PluginRoot(package) + "/IDE Resources/Help/";
   std::string index = vhtest::ReadFile(help + "index.html");
   ASSERT_FALSE(index.empty());
-  auto catalog = Catalog(package);
-  ASSERT_FALSE(catalog.empty());
+  auto listed = ListedMembers(package);
+  ASSERT_FALSE(listed.empty());
 
   std::set<std::string> pages;
   for (const auto &e : fs::directory_iterator(help)) {
@@ -445,7 +445,7 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
     if (file != "index.html" && e.path().extension() == ".html") pages.insert(e.path().stem().string());
   }
   std::set<std::string> owners;
-  for (const auto &[owner, lines] : catalog) owners.insert(owner);
+  for (const auto &[owner, lines] : listed) owners.insert(owner);
   EXPECT_EQ(pages, owners);
 
   std::set<std::string> linked;
@@ -456,7 +456,7 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
   EXPECT_EQ(linked, owners) << index;
 
   static const std::regex decl("<pre class=\"decl\">([^<]*)</pre>");
-  for (const auto &[owner, lines] : catalog) {
+  for (const auto &[owner, lines] : listed) {
     std::string page = vhtest::ReadFile(help + owner + ".html");
     std::vector<std::string> documented;
     for (std::sregex_iterator it(page.begin(), page.end(), decl), end; it != end; ++it) {
@@ -473,8 +473,8 @@ TEST_P(PackageHelp, RendersInHeadlessChromium) {
   AtExit cleanup;
   const std::string &package = GetParam();
   std::string help = PluginRoot(package) + "/IDE Resources/Help/";
-  auto catalog = Catalog(package);
-  ASSERT_FALSE(catalog.empty());
+  auto listed = ListedMembers(package);
+  ASSERT_FALSE(listed.empty());
   char tmpl[] = "/tmp/vh-chromium-XXXXXX";
   std::string profile = mkdtemp(tmpl);
   std::vector<std::string> chromium = {"timeout", "120", "chromium", "--headless", "--no-sandbox",
@@ -490,11 +490,11 @@ TEST_P(PackageHelp, RendersInHeadlessChromium) {
 
   Outcome dom = RunProgram(with({"--dump-dom", "file://" + help + "index.html"}));
   ASSERT_EQ(dom.status, 0) << dom.err;
-  for (const auto &[owner, lines] : catalog) {
+  for (const auto &[owner, lines] : listed) {
     EXPECT_NE(dom.out.find("<a href=\"" + owner + ".html\">"), std::string::npos) << owner;
   }
 
-  for (const std::string &page : {std::string("index"), catalog.begin()->first}) {
+  for (const std::string &page : {std::string("index"), listed.begin()->first}) {
     std::string png = profile + "/" + page + ".png";
     Outcome shot = RunProgram(with({"--screenshot=" + png, "file://" + help + page + ".html"}));
     ASSERT_EQ(shot.status, 0) << shot.err;
@@ -538,8 +538,8 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   AtExit cleanup;
   const std::string &package = GetParam();
   std::string help = PluginRoot(package) + "/IDE Resources/Help/";
-  auto catalog = Catalog(package);
-  ASSERT_FALSE(catalog.empty());
+  auto listed = ListedMembers(package);
+  ASSERT_FALSE(listed.empty());
   std::string version = ProjectVersion();
   ASSERT_FALSE(version.empty());
   std::set<std::string> folders = FoldersOf(package);
@@ -550,7 +550,7 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
       << index;
   EXPECT_NE(index.find("<input type=\"search\" id=\"search\""), std::string::npos);
   size_t listed = 0;
-  for (const auto &[owner, lines] : catalog) {
+  for (const auto &[owner, lines] : listed) {
     for (const std::string &line : lines) {
       ++listed;
       EXPECT_NE(index.find("<code>" + Escaped(line) + "</code></li>"), std::string::npos)
@@ -571,7 +571,7 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   static const std::regex compat("<p class=\"compat-line\">Platforms: ([^.]+)\\. Project types: "
                                  "(Desktop, Console, Web|Desktop only [^<]*)\\.</p>");
   static const std::regex platformRow("<tr><th>([^<]+)</th><td>([^<]{3,}|[^<]*<[\\s\\S]*?)</td></tr>");
-  for (const auto &[owner, lines] : catalog) {
+  for (const auto &[owner, lines] : listed) {
     std::string page = vhtest::ReadFile(help + owner + ".html");
     size_t sections = 0;
     for (std::sregex_iterator it(page.begin(), page.end(), section), end; it != end; ++it) {
