@@ -8,35 +8,29 @@ namespace {
 
 typedef void (*PointConstructorFn)(REALobject point, RBInteger x, RBInteger y);
 
-// Shared by every thread that calls GetMouse; a thread that finds one empty
-// asks the host, which gives every thread the same answer.
-SharedAddress<REALclassRef> gPointClass;
-SharedAddress<PointConstructorFn> gPointConstructor;
+// The Point class and its constructor, shared by every thread that calls
+// GetMouse. Both emptied at every start (ClearPointCache, from PluginEntry).
+host::ObjectMethodCache<REALclassRef> gPointClass;
+host::ObjectMethodCache<PointConstructorFn> gPointConstructor;
 
 }  // namespace
 
 void ClearPointCache() {
-  gPointClass.Store(nullptr);
-  gPointConstructor.Store(nullptr);
+  gPointClass.Clear();
+  gPointConstructor.Clear();
 }
 
 namespace desktop_input {
 
 REALobject NewPoint(bool (*where)(int32_t &x, int32_t &y)) {
-  REALclassRef pointClass = gPointClass.Load();
-  if (!pointClass) {
-    pointClass = host::ObjectType("REALbasic.Point");
-    gPointClass.Store(pointClass);
-  }
+  REALclassRef pointClass = gPointClass.Get([] { return host::ObjectType("REALbasic.Point"); });
   if (!pointClass) return nullptr;
   REALobject point = host::CreateInstance(pointClass);
   if (!point) return nullptr;
-  PointConstructorFn constructor = gPointConstructor.Load();
-  if (!constructor) {
-    constructor = reinterpret_cast<PointConstructorFn>(
+  PointConstructorFn constructor = gPointConstructor.Get([point] {
+    return reinterpret_cast<PointConstructorFn>(
         host::LoadObjectMethod(point, "Constructor(x as Integer, y as Integer)"));
-    gPointConstructor.Store(constructor);
-  }
+  });
   int32_t x = 0;
   int32_t y = 0;
   if (!constructor || !where(x, y)) {

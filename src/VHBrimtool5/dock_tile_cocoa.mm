@@ -12,19 +12,16 @@ constexpr const char *kTrueWindowDeclaration = "TrueWindow() as Window";
 typedef REALobject (*TrueWindowFn)(REALobject owner);
 
 // The owner's "TrueWindow() as Window", loaded from the first owner that
-// needs it and kept for the life of the process. Any thread may load it; the
-// host gives each the same address.
-SharedAddress<TrueWindowFn> trueWindow_fp;
+// needs it. Never emptied: kept for the life of the process.
+host::ObjectMethodCache<TrueWindowFn> gTrueWindow;
 
 // The true window of a non-nil owner, holding one reference the caller gives
 // back with ReleaseTrueWindow; nil when the method cannot be had.
 REALobject TrueWindow(REALobject owner) {
-  TrueWindowFn trueWindow = trueWindow_fp.Load();
-  if (!trueWindow) {
-    trueWindow = reinterpret_cast<TrueWindowFn>(
+  TrueWindowFn trueWindow = gTrueWindow.Get([owner] {
+    return reinterpret_cast<TrueWindowFn>(
         host::fetched::LoadObjectMethod(owner, kTrueWindowDeclaration));
-    if (trueWindow) trueWindow_fp.Store(trueWindow);
-  }
+  });
   if (!trueWindow) return nullptr;
   return trueWindow(owner);
 }

@@ -50,6 +50,30 @@ Fn LookupAs(CachedEntry &entry) {
   return reinterpret_cast<Fn>(Lookup(entry));
 }
 
+// One host object method or class (a method loaded from an object, a class
+// found by name), found on first use and kept; a null answer is not kept, so
+// the next use asks again. When a cache is emptied is its own rule, said
+// where it is declared: some are emptied at every start (the next host may
+// answer otherwise), some kept for the life of the process.
+template <typename T>
+class ObjectMethodCache {
+ public:
+  // The kept value, or `find()`'s answer when none is kept.
+  template <typename Find>
+  T Get(Find find) {
+    T value = value_.Load();
+    if (!value) {
+      value = find();
+      if (value) value_.Store(value);
+    }
+    return value;
+  }
+  void Clear() { value_.Store(nullptr); }
+
+ private:
+  SharedAddress<T> value_;
+};
+
 // "REALGetStringCFString" on `text`, ampersands kept: a CoreFoundation string
 // the caller releases, or null when the host lacks the entry or gives none.
 const void *GetStringCFString(REALstring text);
