@@ -302,13 +302,17 @@ class Proxy {
 
   explicit Proxy(const std::string &serverSocket, Mode mode = kPass, int number = 0)
       : serverSocket_(serverSocket), mode_(mode) {
-    for (number_ = number ? number : 59000; number_ > 58000; --number_) {
+    // A display number no other proxy of this process had: the plugin
+    // leaves alone, for a while, a display that made it wait.
+    static int next = 59000;
+    for (number_ = number ? number : next; number_ > 58000; --number_) {
       path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
       struct stat st;
       if (stat(path_.c_str(), &st) == 0) continue;
       listener_ = Listen(path_);
       if (listener_ >= 0 || number) break;
     }
+    if (!number) next = number_ - 1;
     if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
     thread_ = std::thread([this] { Serve(); });
   }
