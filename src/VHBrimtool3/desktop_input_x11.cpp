@@ -188,7 +188,7 @@ constexpr auto kRetryAfter = std::chrono::seconds(5);
 typedef int (*PthreadCreateFn)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 typedef int (*PthreadJoinFn)(pthread_t, void **);
 
-void CloseKeptSocket();
+void LetKeptGo();
 
 struct Watchdog {
   std::mutex lock;  // gWatchLock
@@ -286,7 +286,7 @@ bool Disarm() {
 // waits for nothing but the thread's own end.
 struct WatchdogStopper {
   ~WatchdogStopper() {
-    CloseKeptSocket();
+    LetKeptGo();
     pthread_t thread;
     {
       std::lock_guard<std::mutex> hold(gWatch.lock);
@@ -384,14 +384,26 @@ bool OpenKept(const Xlib &x, const char *name) {
   return true;
 }
 
-// At the library's end: the kept connection's socket is closed, so the
-// server lets the client go; nothing is sent (the server may not answer)
-// and the Display is left allocated. Skipped when a call is in progress:
-// its thread may still be using the connection.
-void CloseKeptSocket() {
+// At the library's end (unloaded, or the process ending): the kept
+// connection is let go without a word to the server, which may not answer:
+// its socket is shut down first, so Xlib's closing finds it broken, calls
+// the handlers above (which return) and frees what it holds. Without the
+// exit handler only the socket is closed. Skipped when a call is in
+// progress: its thread may still be using the connection.
+void LetKeptGo() {
   std::unique_lock<std::mutex> hold(gCallLock, std::try_to_lock);
   if (!hold.owns_lock() || !gKept.display) return;
-  close(X().connectionNumber(gKept.display));
+  const Xlib &x = X();
+  int socket = x.connectionNumber(gKept.display);
+  if (!x.setIOErrorExitHandler) {
+    close(socket);
+  } else {
+    shutdown(socket, SHUT_RDWR);
+    gHostIOErrorHandler = x.setIOErrorHandler(&CallIOError);
+    x.closeDisplay(gKept.display);
+    x.setIOErrorHandler(gHostIOErrorHandler);
+    gHostIOErrorHandler = nullptr;
+  }
   gKept.display = nullptr;
 }
 
