@@ -80,6 +80,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -309,6 +310,7 @@ WatchdogStopper gWatchdogStopper;
 // The kept connection and what the calls know of the display, guarded by
 // gCallLock (one call's X work at a time).
 std::mutex gCallLock;
+std::atomic<int> gCallers{0};  // calls waiting for gCallLock or holding it
 struct Kept {
   x11::Display *display = nullptr;
   std::string name;  // the DISPLAY it serves
@@ -389,10 +391,12 @@ bool OpenKept(const Xlib &x, const char *name) {
 // its socket is shut down first, so Xlib's closing finds it broken, calls
 // the handlers above (which return) and frees what it holds. Without the
 // exit handler only the socket is closed. Skipped when a call is in
-// progress: its thread may still be using the connection.
+// progress (gCallers: a try-lock would need libpthread on older systems):
+// its thread may still be using the connection.
 void LetKeptGo() {
-  std::unique_lock<std::mutex> hold(gCallLock, std::try_to_lock);
-  if (!hold.owns_lock() || !gKept.display) return;
+  if (gCallers.load() != 0) return;
+  std::lock_guard<std::mutex> hold(gCallLock);
+  if (!gKept.display) return;
   const Xlib &x = X();
   int socket = x.connectionNumber(gKept.display);
   if (!x.setIOErrorExitHandler) {
@@ -432,6 +436,7 @@ void AfterForkInChild() {
     close(X().connectionNumber(gKept.display));
   }
   gKept = Kept{};
+  gCallers = 0;  // the threads that were waiting are not in the child
   gWatch.lock.unlock();
   gCallLock.unlock();
 }
@@ -448,6 +453,7 @@ class Connection {
  public:
   Connection() : x_(X()) {
     if (!x_.usable) return;
+    ++gCallers;
     lock_ = std::unique_lock<std::mutex>(gCallLock);
     if (x_.setIOErrorExitHandler) gHostIOErrorHandler = x_.setIOErrorHandler(&CallIOError);
     const char *name = getenv("DISPLAY");
@@ -471,6 +477,8 @@ class Connection {
       x_.setIOErrorHandler(gHostIOErrorHandler);
       gHostIOErrorHandler = nullptr;
     }
+    lock_.unlock();
+    --gCallers;
   }
   Connection(const Connection &) = delete;
   Connection &operator=(const Connection &) = delete;
