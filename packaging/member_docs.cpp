@@ -64,9 +64,12 @@ const std::vector<OwnerDoc> &Owners() {
        "Every member is shared; no instance is ever made.",
        {},
        "Every member may be called from preemptive threads. They share only cached entry points "
-       "of the platform's libraries (looked up once, then read atomically); each call asks the "
+       "of the platform's libraries (looked up once, then read atomically) and, on Linux, one "
+       "connection to the X display, which the calls use one at a time; each call asks the "
        "system afresh. <code>GetMouse</code> makes a new <code>Point</code> for every call.",
        "Each member does its real work through the desktop of the platform it runs on (below). "
+       "On Linux an X display that does not answer within about two seconds counts as no "
+       "display, and is asked again only after a few seconds. "
        "In a program that runs where there may be no desktop, such as a Linux server, test the "
        "answers (<code>GetMouse</code> is Nil there) or keep the calls inside "
        "<code>#If TargetDesktop</code>; code that relies on platform specifics (the Windows "
