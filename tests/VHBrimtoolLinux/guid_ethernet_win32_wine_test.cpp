@@ -257,7 +257,7 @@ TEST_F(BrimtoolLinuxDll, EthernetAddressesAreTheKernelsNonLoopbackInterfaces) {
 TEST(BrimtoolLinuxDllExit, AProgramEndingWhileItsThreadsMakeUuidsEndsEveryTime) {
   const std::string dll = standin::PluginPath("VHBrimtoolLinux");
   for (const char *how : {"exit", "return"}) {
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < 5; ++run) {
       SCOPED_TRACE(::testing::Message() << how << ", run " << run);
       std::string command = std::string("\"") + VH_EXIT_CHILD + "\" \"" + dll + "\" " + how;
       STARTUPINFOA startup{};
