@@ -22,17 +22,6 @@
 namespace vhtest {
 namespace {
 
-using Uuid = std::pair<uint64_t, uint64_t>;
-
-Uuid Make(const UuidRoutines &routines) {
-  unsigned char bytes[16];
-  routines.generateTime(bytes);
-  Uuid u;
-  std::memcpy(&u.first, bytes, 8);
-  std::memcpy(&u.second, bytes + 8, 8);
-  return u;
-}
-
 uint64_t Node(const Uuid &u) { return u.second & ~uint64_t{0xFFFF}; }
 
 // A scratch file the children write their UUIDs into, each at its own offset.

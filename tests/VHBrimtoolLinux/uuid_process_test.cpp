@@ -14,18 +14,7 @@
 namespace vhtest {
 namespace {
 
-using Uuid = std::pair<uint64_t, uint64_t>;
-
 constexpr int kForkCount = 200000;
-
-Uuid Make(const UuidRoutines &routines) {
-  unsigned char bytes[16];
-  routines.generateTime(bytes);
-  Uuid u;
-  std::memcpy(&u.first, bytes, 8);
-  std::memcpy(&u.second, bytes + 8, 8);
-  return u;
-}
 
 TEST_F(BrimtoolLinux, AForkedChildNeverMakesAUuidOfItsParent) {
   const Uuid first = Make(uuid_);  // the parent's node, clock sequence and reading are drawn
