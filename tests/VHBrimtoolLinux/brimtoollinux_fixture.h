@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpose.h"
@@ -75,6 +78,18 @@ class BrimtoolLinux : public PluginTest {
   }
   UuidRoutines uuid_;
 };
+
+// One UUID of the engine's 16 bytes, as two words for sorting and comparing
+// (the second holds the clock sequence and the node).
+using Uuid = std::pair<uint64_t, uint64_t>;
+inline Uuid Make(const UuidRoutines &routines) {
+  unsigned char bytes[16];
+  routines.generateTime(bytes);
+  Uuid u;
+  std::memcpy(&u.first, bytes, 8);
+  std::memcpy(&u.second, bytes + 8, 8);
+  return u;
+}
 
 // Runs `body` in a forked child. The child's failures are reported from the
 // child (on the shared output) and make it exit non-zero, which fails the test.
