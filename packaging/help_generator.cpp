@@ -553,9 +553,14 @@ std::string ThreadsLine(const helpdocs::MemberDoc &md, const std::vector<Platfor
   }
   std::string line = "<p class=\"threads\">Threads: ";
   if (mainOnly.empty()) return line + "may be called from any thread.</p>\n";
-  line += JoinedWithAnd(mainOnly) + ": the main thread only; on any other thread it raises "
-          "<code>ThreadAccessingUIException</code>, " + std::string(md.mainThreadOnMac) + ".";
-  if (!any.empty()) line += " " + JoinedWithAnd(any) + ": any thread.";
+  auto joined = [](const std::vector<std::string> &labels) {
+    std::string text;
+    for (const auto &l : labels) text += (text.empty() ? "" : "; ") + l;
+    return text;
+  };
+  line += joined(mainOnly) + ": the main thread only; on any other thread it raises "
+          "<code>ThreadAccessingUIException</code> and " + std::string(md.mainThreadOnMac) + ".";
+  if (!any.empty()) line += " " + joined(any) + ": any thread.";
   return line + "</p>\n";
 }
 

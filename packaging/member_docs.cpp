@@ -428,7 +428,7 @@ const std::vector<MemberDoc> &Members() {
         "Assigning the empty string removes the badge."},
        "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
        {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."},
-       "reads \"\" and assigning changes nothing"},
+       "reads \"\" or, assigned, changes nothing"},
       {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean",
        "DesktopWindow read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "

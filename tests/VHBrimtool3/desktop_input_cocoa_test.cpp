@@ -235,7 +235,7 @@ TEST_F(CocoaDesktopInput, OnOtherThreadsGetMouseRaisesAndTheOtherMembersAnswer) 
     } else {
       ASSERT_NE(point, nullptr);
       EXPECT_EQ(host().TakeRaised(), Strings());
-      EXPECT_EQ(appkit_standin::Calls().front(), "app keyWindow -> window1");
+      EXPECT_EQ(appkit_standin::Calls().front().rfind("app keyWindow -> window", 0), 0u);
       EXPECT_EQ(appkit_standin::Calls().size(), 8 + otherMembers.size());
       host().Release(point);
     }

@@ -96,12 +96,12 @@ TEST(HelpGenerator, SaysWhichThreadsMayCallEachMemberOnWhichPlatform) {
   } cases[] = {
       {BRIMTOOL3_PATH, "VornhaldEvents", "GetMouse",
        "Threads: macOS Intel and Apple silicon: the main thread only; on any other thread it raises "
-       "<code>ThreadAccessingUIException</code>, gives Nil. Windows x86-64 and Linux x86-64: any thread."},
+       "<code>ThreadAccessingUIException</code> and gives Nil. Windows x86-64; Linux x86-64: any thread."},
       {BRIMTOOL3_PATH, "VornhaldEvents", "SetMouse", "Threads: may be called from any thread."},
       {BRIMTOOL5_PATH, "OSXDockTile", "Label",
        "Threads: macOS Intel and Apple silicon: the main thread only; on any other thread it raises "
-       "<code>ThreadAccessingUIException</code>, reads \"\" and assigning changes nothing. Windows "
-       "x86-64 and Linux x86-64: any thread."},
+       "<code>ThreadAccessingUIException</code> and reads \"\" or, assigned, changes nothing. Windows "
+       "x86-64; Linux x86-64: any thread."},
   };
   for (const Case &c : cases) {
     std::string deliverable = std::string(c.plugin).substr(std::string(c.plugin).find_last_of('/') + 1);
