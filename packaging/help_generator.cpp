@@ -9,12 +9,15 @@
 //   vh-help --version
 //
 // PLUGIN is a library built for this machine (its file name without the
-// extension names the deliverable). With --package, every member's
-// compatibility lists the platform folders of the package that carry its
-// library, each with what the member does there; without it, the three
-// platform families. The index shows the suite's version (VH_VERSION, from
-// the root CMakeLists.txt) and the date of the build (SOURCE_DATE_EPOCH when
-// set).
+// extension names the deliverable). With --package, the pages name the
+// operating systems and processors of the package's platform folders as
+// people name them ("Windows x86 and x86-64"); without it, the three
+// operating systems. Each member's compatibility is one line when it does
+// the same everywhere, else a line per operating system, and says on which
+// threads it may be called. The index shows the suite's version (VH_VERSION,
+// from the root CMakeLists.txt), the date of the build (SOURCE_DATE_EPOCH
+// when set) and the oldest Xojo the package needs. Every example must call
+// the members as they are registered (example_check.h).
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "example_check.h"
 #include "listing.h"
 #include "member_docs.h"
 #include "plugin_loader.h"
@@ -123,19 +127,64 @@ std::string Title(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
   return doc.form ? m.declaration.name + " (" + doc.form + ")" : m.declaration.name;
 }
 
-// The platform folders the Help describes: those of the package, or, without
-// one, a folder named for each platform family.
-struct Platform {
-  std::string folder;
-  const char *helpdocs::PlatformDoc::*sentence;
+using Sentence = const char *helpdocs::PlatformDoc::*;
+
+// Every platform folder a package may hold: the operating system and the
+// processors of its libraries as people name them, and the oldest Xojo that
+// uses the folder (null: every Xojo this suite's records suit). `floor`: a
+// package with the folder needs that Xojo at least (the Mac IDE and every
+// Mac build read no other folder); the other dated folders are targets that
+// older Xojo does not build for, which it passes over.
+struct FolderInfo {
+  const char *folder;
+  const char *os;
+  const char *processors;
+  const char *since;
+  bool floor;
+};
+const FolderInfo kFolders[] = {
+    {"Windows", "Windows", "x86", nullptr, false},
+    {"Windows x86-64", "Windows", "x86-64", nullptr, false},
+    {"Windows arm64", "Windows", "arm64", "2022r2", false},
+    {"Mac Universal", "macOS", "Intel and Apple silicon", "2018r3", true},
+    {"Linux X86", "Linux", "x86", nullptr, false},
+    {"Linux x86-64", "Linux", "x86-64", nullptr, false},
+    {"Linux ARM", "Linux", "ARM", nullptr, false},
+    {"Linux arm64", "Linux", "arm64", "2022r4", false},
 };
 
-const char *helpdocs::PlatformDoc::*FamilyOf(const std::string &folder) {
-  if (folder.rfind("Windows", 0) == 0) return &helpdocs::PlatformDoc::onWindows;
-  if (folder.rfind("Linux", 0) == 0) return &helpdocs::PlatformDoc::onLinux;
-  if (folder.rfind("Mac", 0) == 0) return &helpdocs::PlatformDoc::onMac;
+// The operating systems in the order the pages list them.
+struct OsInfo {
+  const char *name;
+  Sentence sentence;
+};
+const OsInfo kSystems[] = {{"Windows", &helpdocs::PlatformDoc::onWindows},
+                           {"macOS", &helpdocs::PlatformDoc::onMac},
+                           {"Linux", &helpdocs::PlatformDoc::onLinux}};
+
+const FolderInfo *Folder(const std::string &name) {
+  for (const FolderInfo &f : kFolders) {
+    if (name == f.folder) return &f;
+  }
   return nullptr;
 }
+
+// One operating system the Help describes: "Linux x86-64, ARM and arm64" for
+// the folders of a package, "Linux" without one.
+struct Platform {
+  std::string label;
+  Sentence sentence;
+};
+
+// Types whose classes a registered declaration may name only in newer Xojo.
+struct TypeSince {
+  const char *type;
+  const char *since;
+  const char *what;
+};
+const TypeSince kTypesSince[] = {
+    {"DesktopWindow", "2021r3", "the window class of Desktop projects"},
+};
 
 struct Options {
   std::string out;             // the Help folder to write
@@ -174,38 +223,49 @@ bool ParseOptions(int argc, char **argv, Options *options) {
   return true;
 }
 
-// The folders a package's pages describe; an unknown folder stops the run,
-// since no sentence says what the members do there.
+// "x86", "x86 and x86-64", "x86-64, ARM and arm64".
+std::string JoinedWithAnd(const std::vector<std::string> &words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  }
+  return text;
+}
+
+// The operating systems a package's pages describe, each with the processors
+// of its folders, in the order Windows, macOS, Linux; the package's folders
+// in *folders. An unknown folder stops the run, since no sentence says what
+// the members do there.
 bool PlatformsOf(const Options &options, const std::vector<Loaded> &loaded,
-                 std::vector<Platform> *platforms) {
+                 std::vector<Platform> *platforms, std::vector<const FolderInfo *> *folders) {
   if (options.buildResources.empty()) {
-    for (const char *family : {"Windows", "Linux", "macOS"}) {
-      platforms->push_back({family, FamilyOf(family[0] == 'm' ? "Mac" : family)});
-    }
+    for (const OsInfo &os : kSystems) platforms->push_back({os.name, os.sentence});
     return true;
   }
-  std::set<std::string> folders;
+  std::set<std::string> names;
   for (const Loaded &l : loaded) {
-    for (const auto &f : FoldersWith(options.buildResources, l.deliverable)) folders.insert(f);
+    for (const auto &f : FoldersWith(options.buildResources, l.deliverable)) names.insert(f);
   }
-  if (folders.empty()) {
+  if (names.empty()) {
     std::fprintf(stderr, "vh-help: %s holds no library of the plugins given\n",
                  options.buildResources.c_str());
     return false;
   }
-  // Windows first, then macOS, then Linux, as the package lists them.
-  std::vector<std::string> ordered(folders.begin(), folders.end());
-  auto rank = [](const std::string &f) {
-    return f.rfind("Windows", 0) == 0 ? 0 : f.rfind("Mac", 0) == 0 ? 1 : 2;
-  };
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [&](const std::string &a, const std::string &b) { return rank(a) < rank(b); });
-  for (const auto &f : ordered) {
-    if (!FamilyOf(f)) {
-      std::fprintf(stderr, "vh-help: no platform family for the folder \"%s\"\n", f.c_str());
+  for (const auto &name : names) {
+    if (!Folder(name)) {
+      std::fprintf(stderr, "vh-help: no platform family for the folder \"%s\"\n", name.c_str());
       return false;
     }
-    platforms->push_back({f, FamilyOf(f)});
+  }
+  for (const OsInfo &os : kSystems) {
+    std::vector<std::string> processors;
+    for (const FolderInfo &f : kFolders) {  // in the table's order
+      if (names.count(f.folder) && std::string(f.os) == os.name) {
+        processors.push_back(f.processors);
+        folders->push_back(&f);
+      }
+    }
+    if (!processors.empty()) platforms->push_back({std::string(os.name) + " " + JoinedWithAnd(processors), os.sentence});
   }
   return true;
 }
@@ -250,7 +310,7 @@ void CheckMember(const xojohost::Member &m, const helpdocs::MemberDoc &doc,
   if (!returns && doc.returns) problems->push_back(where + " documents a result it does not return");
   for (const auto &p : platforms) {
     if (!(doc.platforms.*p.sentence) && !(owner.platforms.*p.sentence)) {
-      problems->push_back(where + " does not say what it does on " + p.folder);
+      problems->push_back(where + " does not say what it does on " + p.label);
     }
   }
 }
@@ -305,6 +365,15 @@ std::vector<std::string> Mismatches(const std::vector<Loaded> &loaded, const Own
       problems.push_back(r.first + ": \"" + r.second + "\" is registered but not documented");
     }
   }
+  // Examples, against everything the plugins given register.
+  std::vector<xojohost::Owner> all;
+  for (const Loaded &l : loaded) all.insert(all.end(), l.owners.begin(), l.owners.end());
+  for (const auto &m : helpdocs::Members()) {
+    if (!registered.count({m.owner, m.line})) continue;
+    for (const auto &p : helpdocs::CheckExample(m.example, all)) {
+      problems.push_back(std::string(m.owner) + ": the example of \"" + m.line + "\": " + p);
+    }
+  }
   return problems;
 }
 
@@ -334,10 +403,56 @@ std::string BuildDate() {
   return text;
 }
 
-std::string FolderList(const std::vector<Platform> &platforms) {
+// "Windows x86 and x86-64; macOS Intel and Apple silicon; Linux x86-64, ARM and arm64".
+std::string PlatformList(const std::vector<Platform> &platforms) {
   std::string list;
-  for (const auto &p : platforms) list += (list.empty() ? "" : ", ") + Escape(p.folder);
+  for (const auto &p : platforms) list += (list.empty() ? "" : "; ") + Escape(p.label);
   return list;
+}
+
+// The oldest Xojo a package needs, and why: the plugin version its libraries
+// announce, the folders it uses, and classes its declarations name that
+// older Xojo lacks.
+std::string NeedsParagraph(const std::vector<Loaded> &loaded,
+                           const std::vector<const FolderInfo *> &folders) {
+  std::string oldest;  // "2021r3" and the like compare as text
+  std::vector<std::string> why;
+  std::set<std::string> typesSeen;
+  for (const Loaded &l : loaded) {
+    for (const auto &owner : l.owners) {
+      for (const auto &m : owner.members) {
+        for (const auto &p : m.declaration.parameters) {
+          for (const TypeSince &t : kTypesSince) {
+            if (!standin::SameName(p.type, t.type) || !typesSeen.insert(t.type).second) continue;
+            oldest = std::max(oldest, std::string(t.since));
+            why.push_back("<code>" + std::string(t.type) + "</code>, " + t.what +
+                          ", which the declarations of " + owner.name + "." + m.declaration.name +
+                          " name, exists since Xojo " + t.since);
+          }
+        }
+      }
+    }
+  }
+  std::vector<std::string> later;
+  for (const FolderInfo *f : folders) {
+    if (!f->since) continue;
+    if (f->floor) {
+      oldest = std::max(oldest, std::string(f->since));
+      why.push_back("Xojo reads the " + std::string(f->folder) + " folder since " + f->since);
+    } else {
+      later.push_back(std::string(f->folder) + " libraries are used by Xojo " + f->since +
+                      " and later, the first to build for " + f->os + " " + f->processors +
+                      "; older releases pass over them");
+    }
+  }
+  std::string text = "<p class=\"needs\">";
+  text += oldest.empty() ? std::string("Needs no particular Xojo release")
+                         : "Needs Xojo <b>" + oldest + "</b> or later";
+  text += ". The libraries announce plugin version 13";
+  for (const auto &w : why) text += "; " + w;
+  text += ".";
+  for (const auto &l : later) text += " " + l + ".";
+  return text + "</p>\n";
 }
 
 // "Desktop, Console, Web" for a member registered as console-safe, else
@@ -363,13 +478,15 @@ const char *kSearchScript =
 // index.html: the version and date, every module and class with its library
 // and platforms, and an index of every member with a search box.
 std::string IndexPage(const std::vector<Loaded> &loaded, const OwnerDocs &ownerDocs,
-                      const MemberDocs &memberDocs, const std::vector<Platform> &platforms) {
+                      const MemberDocs &memberDocs, const std::vector<Platform> &platforms,
+                      const std::vector<const FolderInfo *> &folders) {
   std::string title;
   for (const Loaded &l : loaded) title += (title.empty() ? "" : ", ") + l.deliverable;
   std::string index = std::string(kHead) + "<title>" + title + " " VH_VERSION "</title>\n</head>\n"
                       "<body>\n<header>\n<h1>" + title + " <span class=\"version\">version " VH_VERSION
                       "</span></h1>\n<p class=\"build\">Version <b>" VH_VERSION "</b>, built " +
-                      BuildDate() + ". Libraries for " + FolderList(platforms) + ".</p>\n"
+                      BuildDate() + ". Libraries for " + PlatformList(platforms) + ".</p>\n" +
+                      NeedsParagraph(loaded, folders) +
                       "<p>The modules and classes this plugin adds to your projects. Install: quit "
                       "the IDE, copy the <code>.xojo_plugin</code> file into the "
                       "<code>Plugins</code> folder next to the IDE, start the IDE.</p>\n"
@@ -426,18 +543,50 @@ std::string SignatureTable(const xojohost::Member &m, const helpdocs::MemberDoc 
          returns + "</td></tr></tbody>\n</table>\n";
 }
 
-// The compatibility of a member: what it does in every platform folder of
-// the package, and the project types its flags allow.
+// On which threads a member may be called, on the platforms described: only
+// a claim that holds on every platform it names.
+std::string ThreadsLine(const helpdocs::MemberDoc &md, const std::vector<Platform> &platforms) {
+  std::vector<std::string> any, mainOnly;
+  for (const auto &p : platforms) {
+    bool mac = p.sentence == &helpdocs::PlatformDoc::onMac;
+    (mac && md.mainThreadOnMac ? mainOnly : any).push_back(Escape(p.label));
+  }
+  std::string line = "<p class=\"threads\">Threads: ";
+  if (mainOnly.empty()) return line + "may be called from any thread.</p>\n";
+  auto joined = [](const std::vector<std::string> &labels) {
+    std::string text;
+    for (const auto &l : labels) text += (text.empty() ? "" : "; ") + l;
+    return text;
+  };
+  line += joined(mainOnly) + ": the main thread only; on any other thread it raises "
+          "<code>ThreadAccessingUIException</code> and " + std::string(md.mainThreadOnMac) + ".";
+  if (!any.empty()) line += " " + joined(any) + ": any thread.";
+  return line + "</p>\n";
+}
+
+// The compatibility of a member: what it does on each operating system of
+// the package (one line when that is the same everywhere), on which threads
+// it may be called, and the project types its flags allow.
 std::string Compatibility(const xojohost::Member &m, const helpdocs::MemberDoc &md,
                           const helpdocs::OwnerDoc &owner, const std::vector<Platform> &platforms) {
-  std::string rows;
+  std::vector<std::string> sentences;
   for (const auto &p : platforms) {
-    const char *sentence = md.platforms.*p.sentence ? md.platforms.*p.sentence : owner.platforms.*p.sentence;
-    rows += "<tr><th>" + Escape(p.folder) + "</th><td>" + sentence + "</td></tr>\n";
+    sentences.push_back(md.platforms.*p.sentence ? md.platforms.*p.sentence : owner.platforms.*p.sentence);
+  }
+  bool same = std::all_of(sentences.begin(), sentences.end(),
+                          [&](const std::string &s) { return s == sentences.front(); });
+  std::string rows;
+  if (same && platforms.size() > 1) {
+    rows = "<tr><th>Every platform</th><td>" + sentences.front() + "</td></tr>\n";
+  } else {
+    for (size_t i = 0; i < platforms.size(); ++i) {
+      rows += "<tr><th>" + Escape(platforms[i].label) + "</th><td>" + sentences[i] + "</td></tr>\n";
+    }
   }
   return "<div class=\"compat\">\n<h3>Compatibility</h3>\n<p class=\"compat-line\">Platforms: " +
-         FolderList(platforms) + ". Project types: " + ProjectTypes(m) +
-         ".</p>\n<table class=\"platforms\">\n" + rows + "</table>\n</div>\n";
+         PlatformList(platforms) + ". Project types: " + ProjectTypes(m) +
+         ".</p>\n<table class=\"platforms\">\n" + rows + "</table>\n" + ThreadsLine(md, platforms) +
+         "</div>\n";
 }
 
 // One member's section of its owner's page.
@@ -467,7 +616,8 @@ std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &do
                      "</a></nav>\n<header>\n<h1>" + owner.name + " <span class=\"kind\">" +
                      xojohost::KindWord(owner.kind) + "</span></h1>\n<p>" + doc.summary +
                      "</p>\n<p class=\"platform\">Library <code>" + doc.deliverable +
-                     "</code>, for " + FolderList(platforms) + ".</p>\n</header>\n";
+                     "</code>, for " + PlatformList(platforms) + ".</p>\n</header>\n";
+  if (doc.warning) page += "<p class=\"warning\">" + std::string(doc.warning) + "</p>\n";
   page += "<h3>Threads</h3>\n<p>" + std::string(doc.threads) + "</p>\n";
   if (doc.targets) page += "<h3>Platforms</h3>\n<p>" + std::string(doc.targets) + "</p>\n";
   if (!doc.seeAlso.empty()) {
@@ -510,7 +660,8 @@ int main(int argc, char **argv) {
   MemberDocs memberDocs;
   for (const auto &m : helpdocs::Members()) memberDocs[{m.owner, m.line}] = &m;
   std::vector<Platform> platforms;
-  if (!PlatformsOf(options, loaded, &platforms)) return 1;
+  std::vector<const FolderInfo *> folders;
+  if (!PlatformsOf(options, loaded, &platforms, &folders)) return 1;
   std::vector<std::string> problems = Mismatches(loaded, ownerDocs, memberDocs, platforms);
   if (!problems.empty()) {
     for (const auto &p : problems) std::fprintf(stderr, "vh-help: %s\n", p.c_str());
@@ -520,7 +671,7 @@ int main(int argc, char **argv) {
   const std::string &out = options.out;
   mkdir(out.c_str(), 0755);
   if (!CopyStylesheet(options.css, out)) return 1;
-  if (!Write(out + "/index.html", IndexPage(loaded, ownerDocs, memberDocs, platforms))) {
+  if (!Write(out + "/index.html", IndexPage(loaded, ownerDocs, memberDocs, platforms, folders))) {
     std::fprintf(stderr, "vh-help: cannot write %s/index.html\n", out.c_str());
     return 1;
   }

@@ -33,6 +33,12 @@ constexpr const char *kDockElsewhere =
     "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
     "assignments are ignored; <code>ShowsWindowApplicationBadge</code> reads False and "
     "assignments are ignored.";
+constexpr const char *kWindowForm =
+    "The form for <code>Window</code>, the window class of projects made before Xojo 2021r3; "
+    "Desktop projects use the <code>DesktopWindow</code> form.";
+constexpr const char *kDesktopForm =
+    "The form for <code>DesktopWindow</code>, the window class of Desktop projects (Xojo 2021r3 "
+    "and later); older projects use the <code>Window</code> form.";
 
 }  // namespace
 
@@ -57,16 +63,24 @@ const std::vector<OwnerDoc> &Owners() {
         {"MemoryBlock", "language/memoryblock.html",
          "The block's own <code>Byte</code>, <code>UInt16Value</code> and <code>LittleEndian</code> "
          "read whole bytes and words; use the bit methods here to address single bits and runs of "
-         "bits that do not start on a byte."}}},
+         "bits that do not start on a byte."}},
+       "<b>Bit numbering:</b> bit 0 is the <b>most</b> significant bit of a byte (value "
+       "<code>&amp;h80</code>) and bit 7 the least (<code>&amp;h01</code>), the reverse of "
+       "counting from the least significant bit as <code>Bitwise</code> and most other code do. "
+       "<code>mb.BitSet(0)</code> makes byte 0 <code>&amp;h80</code>, not <code>&amp;h01</code>."},
       {"VornhaldEvents", "VHBrimtool3",
        "The mouse pointer and the desktop's input settings: move and read the pointer, the mouse "
        "buttons, caret blinking, the double-click time and the double-click and drag distances. "
        "Every member is shared; no instance is ever made.",
        {},
-       "Every member may be called from preemptive threads. They share only cached entry points "
-       "of the platform's libraries (looked up once, then read atomically) and, on Linux, one "
-       "connection to the X display, which the calls use one at a time; each call asks the "
-       "system afresh. <code>GetMouse</code> makes a new <code>Point</code> for every call.",
+       "On Windows and Linux every member may be called from preemptive threads. On macOS every "
+       "member but <code>GetMouse</code> may: <code>GetMouse</code> reads the application's key "
+       "window, which AppKit lets only the main thread touch, so on any other thread it raises "
+       "<code>ThreadAccessingUIException</code> and gives Nil; the others call CoreGraphics and "
+       "<code>NSEvent</code> class methods that read system state. The members share only cached "
+       "entry points of the platform's libraries (looked up once, then read atomically) and, on "
+       "Linux, one connection to the X display, which the calls use one at a time; each call asks "
+       "the system afresh. <code>GetMouse</code> makes a new <code>Point</code> for every call.",
        "Each member does its real work through the desktop of the platform it runs on (below). "
        "On Linux an X display that does not answer within about two seconds counts as no "
        "display, and is asked again only after a few seconds. "
@@ -74,7 +88,12 @@ const std::vector<OwnerDoc> &Owners() {
        "answers (<code>GetMouse</code> is Nil there) or keep the calls inside "
        "<code>#If TargetDesktop</code>; code that relies on platform specifics (the Windows "
        "button state, the Mac's fixed distances) belongs inside <code>#If TargetWindows</code>, "
-       "<code>#If TargetMacOS</code> or <code>#If TargetLinux</code>.",
+       "<code>#If TargetMacOS</code> or <code>#If TargetLinux</code>. Pointer units differ: on "
+       "Windows pixels of the virtual screen, on Linux (X11) pixels of the root window, on macOS "
+       "points. Xojo's own <code>System.MouseX</code>, <code>System.MouseY</code> and window "
+       "bounds are in points, so on a scaled display (say 200 %) the Windows and Linux values "
+       "here are the scale factor times Xojo's (divide by the window's "
+       "<code>ScaleFactor</code>), while on macOS they are the same units.",
        {{"System.MouseX, System.MouseY", "os/system.html",
          "Read the pointer's global position in Xojo itself; use <code>SetMouse</code> to move "
          "the pointer, and <code>GetMouse</code> for the position relative to a window's content "
@@ -115,15 +134,21 @@ const std::vector<OwnerDoc> &Owners() {
          "out."}}},
       {"OSXDockTile", "VHBrimtool5",
        "The application's Dock tile: its badge text, and whether a window's own Dock tile shows "
-       "the application's badge. Every member is shared; no instance is ever made.",
+       "the application's badge. Every member is shared; no instance is ever made. <b>macOS "
+       "only</b>: registered on the other platforms so cross-platform projects compile, where it "
+       "does nothing.",
        {kDockElsewhere, kDockElsewhere, nullptr},
-       "Every member may be called from preemptive threads; they share only cached entry points "
-       "of AppKit and of the host, and the Dock tile itself: the last assignment wins. The call "
-       "goes to AppKit on the calling thread, as written; Apple documents the Dock tile for the "
-       "main thread, so change it from there when you can.",
+       "On macOS every member works AppKit's Dock tiles, which only the main thread may touch: "
+       "called from any other thread, a member raises <code>ThreadAccessingUIException</code>, "
+       "changes nothing and gives its empty value (\"\" or False). On Windows and Linux the "
+       "members do nothing and may be called from any thread. The members share only cached "
+       "entry points of the host and the Dock tile itself: the last assignment wins.",
        "The members do their work on macOS only. Code that should run only there belongs inside "
        "<code>#If TargetMacOS</code>; elsewhere it compiles and the calls change nothing.",
-       {}},
+       {{"DockItem", "deployment/dockitem.html",
+         "Xojo's own Dock tile of the application (<code>App.DockItem</code>) also sets the badge "
+         "text and draws in the tile; use <code>OSXDockTile</code> for a window's own tile and "
+         "where the same code must compile for every target."}}},
   };
   return owners;
 }
@@ -283,7 +308,8 @@ const std::vector<MemberDoc> &Members() {
         "X11: relative to the content area of the focused top-level window, in pixels; Nil when "
         "nothing has the focus, and without an X display or X library.",
         "AppKit: relative to the content area of the application's own key window, in points; "
-        "Nil when it has none."}},
+        "Nil when it has none."},
+       "gives Nil"},
       {"VornhaldEvents", "CursorBlink as Boolean", nullptr,
        "Tells whether the text caret is steady: True when it does <b>not</b> blink (blinking "
        "switched off in the desktop's settings).",
@@ -411,26 +437,52 @@ const std::vector<MemberDoc> &Members() {
        {"Reads as the empty string when the tile has no badge.",
         "Assigning the empty string removes the badge."},
        "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
-       {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."}},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean", "read form",
+       {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."},
+       "reads \"\" or, assigned, changes nothing"},
+      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean",
+       "DesktopWindow read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
        {{"owner", "the window whose tile is meant"}},
        "True when the window's tile shows the badge",
-       {"Gives False for a Nil window or one whose native window cannot be reached."},
-       "Var shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
-       {nullptr, nullptr, "the window's own tile in the Dock."}},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)",
-       "assigning form",
+       {kDesktopForm, "Gives False for a Nil window or one whose native window cannot be reached."},
+       "// In a DesktopWindow's event\nVar shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
+       {nullptr, nullptr, "the window's own tile in the Dock."},
+       "gives False"},
+      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)",
+       "DesktopWindow assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
        {{"owner", "the window whose tile is meant"},
         {"value", "True to show the application's badge on it, False to hide it (the value "
                   "assigned)"}},
        nullptr,
-       {"Does nothing for a Nil window or one whose native window cannot be reached."},
-       "OSXDockTile.ShowsWindowApplicationBadge(Self) = False",
-       {nullptr, nullptr, "the window's own tile in the Dock."}},
+       {kDesktopForm, "Does nothing for a Nil window or one whose native window cannot be reached."},
+       "// In a DesktopWindow's event\nOSXDockTile.ShowsWindowApplicationBadge(Self) = False",
+       {nullptr, nullptr, "the window's own tile in the Dock."},
+       "changes nothing"},
+      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean", "Window read form",
+       "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
+       "carries the application's badge.",
+       {{"owner", "the window whose tile is meant"}},
+       "True when the window's tile shows the badge",
+       {kWindowForm, "Gives False for a Nil window or one whose native window cannot be reached."},
+       "// In a Window's event (projects before Xojo 2021r3)\nVar shows As Boolean = "
+       "OSXDockTile.ShowsWindowApplicationBadge(Self)",
+       {nullptr, nullptr, "the window's own tile in the Dock."},
+       "gives False"},
+      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)",
+       "Window assigning form",
+       "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
+       "redraws it.",
+       {{"owner", "the window whose tile is meant"},
+        {"value", "True to show the application's badge on it, False to hide it (the value "
+                  "assigned)"}},
+       nullptr,
+       {kWindowForm, "Does nothing for a Nil window or one whose native window cannot be reached."},
+       "// In a Window's event (projects before Xojo 2021r3)\nOSXDockTile.ShowsWindowApplicationBadge(Self) = False",
+       {nullptr, nullptr, "the window's own tile in the Dock."},
+       "changes nothing"},
   };
   return members;
 }

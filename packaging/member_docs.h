@@ -32,6 +32,7 @@ struct OwnerDoc {
   const char *threads;      // thread safety and what the members share, HTML
   const char *targets;      // #If Target... guidance, HTML; null when the same everywhere
   std::vector<SeeAlso> seeAlso;
+  const char *warning = nullptr;  // what surprises people, shown first on the page, HTML
 };
 
 struct ParamDoc {
@@ -49,6 +50,10 @@ struct MemberDoc {
   std::vector<const char *> notes;  // edge behaviour, HTML, one item each
   const char *example;  // Xojo code, plain text
   PlatformDoc platforms = {};  // where it differs from its owner's
+  // On macOS only the main thread may call it: what it gives or does on any
+  // other thread, after raising ThreadAccessingUIException ("gives Nil"),
+  // HTML; null when every thread may call it everywhere.
+  const char *mainThreadOnMac = nullptr;
 };
 
 const std::vector<OwnerDoc> &Owners();

@@ -24,6 +24,14 @@
 //   caret blinks; macOS has no setting that stops it), DoubleClickDistance
 //   4 and DragThreshold 4 (Windows' defaults, in points).
 //
+// Threads: AppKit objects are the main thread's, so GetMouse, which asks the
+// application for its key window and that window for its frame, runs only
+// there; on any other thread it raises ThreadAccessingUIException and gives
+// nil, asking nothing of AppKit, CoreGraphics or the host's Point class. The
+// other members stay callable from any thread: CGWarpMouseCursorPosition is a
+// CoreGraphics call, and pressedMouseButtons and doubleClickInterval are
+// NSEvent class methods that read system state, not AppKit objects.
+//
 // Without an application object (NSApp nil, a console program) every
 // message to it answers nil, so GetMouse gives nil; the NSEvent and
 // CoreGraphics calls answer as they do.
@@ -31,6 +39,7 @@
 
 #include "appkit_seam.h"
 #include "desktop_input.h"
+#include "host.h"
 
 namespace {
 
@@ -70,7 +79,10 @@ void VornhaldEvents_SetMouse(double x, double y) {
   CGWarpMouseCursorPosition(point);
 }
 
-REALobject VornhaldEvents_GetMouse() { return desktop_input::NewPoint(&PointerInKeyWindow); }
+REALobject VornhaldEvents_GetMouse() {
+  if (!host::RequireMainThread(&pthread_main_np)) return nullptr;
+  return desktop_input::NewPoint(&PointerInKeyWindow);
+}
 
 RBBoolean VornhaldEvents_CursorBlink() { return 0; }
 

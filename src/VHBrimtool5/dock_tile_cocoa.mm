@@ -30,6 +30,10 @@ void ReleaseTrueWindow(REALobject window) {
   host::fetched::UnlockObject(window);
 }
 
+// AppKit objects are the main thread's: elsewhere every member raises
+// ThreadAccessingUIException and touches nothing.
+bool OnAppKitThread() { return host::RequireMainThread(&pthread_main_np); }
+
 // The native window behind a true window: its "Handle", a pointer-sized
 // Integer on 64-bit hosts, so it is read at the host's word size.
 bool ReadNativeWindow(REALobject window, NSWindow **native) {
@@ -39,15 +43,33 @@ bool ReadNativeWindow(REALobject window, NSWindow **native) {
   return true;
 }
 
+// Whether the window's tile shows the application badge: only a BOOL whose
+// byte is exactly 1 counts as true.
+RBBoolean ShowsBadge(NSWindow *native) {
+  BOOL shows = [[native dockTile] showsApplicationBadge];
+  unsigned char byte = 0;
+  static_assert(sizeof shows == 1, "BOOL is one byte");
+  memcpy(&byte, &shows, 1);
+  return byte == 1 ? 1 : 0;
+}
+
+void SetShowsBadge(NSWindow *native, RBBoolean value) {
+  NSDockTile *tile = [native dockTile];
+  [tile setShowsApplicationBadge:(value != 0 ? YES : NO)];
+  [tile display];
+}
+
 }  // namespace
 
 REALstring OSXDockTile_GetLabel() {
+  if (!OnAppKitThread()) return nullptr;
   NSDockTile *tile = [NSApp dockTile];
   NSString *label = [tile badgeLabel];  // not ours: never released here
   return CFStringToREALString((__bridge CFStringRef)label);
 }
 
 void OSXDockTile_SetLabel(REALstring value) {
+  if (!OnAppKitThread()) return;
   CFStringRef text = REALStringToCFString(value);
   NSDockTile *tile = [NSApp dockTile];
   [tile setBadgeLabel:(__bridge NSString *)text];
@@ -56,32 +78,35 @@ void OSXDockTile_SetLabel(REALstring value) {
 }
 
 RBBoolean OSXDockTile_GetWindowShowsApplicationBadge(REALobject owner) {
-  if (!owner) return 0;
+  if (!OnAppKitThread() || !owner) return 0;
   REALobject window = TrueWindow(owner);
   if (!window) return 0;
   RBBoolean result = 0;
   NSWindow *native = nil;
-  if (ReadNativeWindow(window, &native)) {
-    BOOL shows = [[native dockTile] showsApplicationBadge];
-    // Only a BOOL whose byte is exactly 1 counts as true.
-    unsigned char byte = 0;
-    static_assert(sizeof shows == 1, "BOOL is one byte");
-    memcpy(&byte, &shows, 1);
-    result = byte == 1 ? 1 : 0;
-  }
+  if (ReadNativeWindow(window, &native)) result = ShowsBadge(native);
   ReleaseTrueWindow(window);
   return result;
 }
 
 void OSXDockTile_SetWindowShowsApplicationBadge(REALobject owner, RBBoolean value) {
-  if (!owner) return;
+  if (!OnAppKitThread() || !owner) return;
   REALobject window = TrueWindow(owner);
   if (!window) return;
   NSWindow *native = nil;
-  if (ReadNativeWindow(window, &native)) {
-    NSDockTile *tile = [native dockTile];
-    [tile setShowsApplicationBadge:(value != 0 ? YES : NO)];
-    [tile display];
-  }
+  if (ReadNativeWindow(window, &native)) SetShowsBadge(native, value);
   ReleaseTrueWindow(window);
+}
+
+// A DesktopWindow is its own true window: its handle is read from the owner,
+// which is borrowed for the call, so nothing is loaded or released.
+RBBoolean OSXDockTile_GetDesktopWindowShowsApplicationBadge(REALobject owner) {
+  if (!OnAppKitThread() || !owner) return 0;
+  NSWindow *native = nil;
+  return ReadNativeWindow(owner, &native) ? ShowsBadge(native) : 0;
+}
+
+void OSXDockTile_SetDesktopWindowShowsApplicationBadge(REALobject owner, RBBoolean value) {
+  if (!OnAppKitThread() || !owner) return;
+  NSWindow *native = nil;
+  if (ReadNativeWindow(owner, &native)) SetShowsBadge(native, value);
 }

@@ -16,6 +16,12 @@ REALmethodDefinition OSXDockTileSharedMethods[] = {
            "ShowsWindowApplicationBadge(owner as Window) as Boolean"),
     Method(&OSXDockTile_SetWindowShowsApplicationBadge,
            "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)"),
+    // The same for Desktop projects (Xojo 2021r3 and later), whose windows
+    // are DesktopWindows, not Windows.
+    Method(&OSXDockTile_GetDesktopWindowShowsApplicationBadge,
+           "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean"),
+    Method(&OSXDockTile_SetDesktopWindowShowsApplicationBadge,
+           "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)"),
 };
 
 // No interface list at all (null), unlike the empty text of VornhaldEvents.

@@ -25,6 +25,13 @@ const char *const kStartEntryNames[kStartEntryCount] = {
 };
 SharedAddress<void *> gFetched[kStartEntryCount];
 
+// "IsXojoMainThread", asked once per start: older hosts lack it, and a
+// missing entry must not cost a resolver call on every member call. Null:
+// not asked since the start; kNoEntry: asked, and the host has none.
+char gNoEntryTag;
+void *const kNoEntry = &gNoEntryTag;
+SharedAddress<void *> gIsMainThread;
+
 template <typename Fn>
 Fn FetchedAs(StartEntry entry) {
   return reinterpret_cast<Fn>(gFetched[entry].Load());
@@ -114,6 +121,25 @@ bool RaiseException(const char *className) {
   return true;
 }
 
+bool IsMainThread(int (*platformAnswer)()) {
+  void *entry = gIsMainThread.Load();
+  if (!entry) {
+    entry = HCallResolver("IsXojoMainThread");
+    if (!entry) entry = kNoEntry;
+    gIsMainThread.Store(entry);
+  }
+  if (entry != kNoEntry) return reinterpret_cast<IsXojoMainThreadFn>(entry)() != 0;
+  return platformAnswer && platformAnswer() != 0;
+}
+
+void ForgetMainThreadEntry() { gIsMainThread.Store(nullptr); }
+
+bool RequireMainThread(int (*platformAnswer)()) {
+  if (IsMainThread(platformAnswer)) return true;
+  RaiseException("ThreadAccessingUIException");
+  return false;
+}
+
 void FetchAtStart(StartEntry entry) { gFetched[entry].Store(HCallResolver(kStartEntryNames[entry])); }
 
 namespace fetched {
@@ -138,6 +164,8 @@ REALproc LoadObjectMethod(REALobject object, const char *declaration) {
 
 VH_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
   host::StoreResolver(resolver);
+  // The new host may answer "IsXojoMainThread" otherwise.
+  host::ForgetMainThreadEntry();
   host::AnnounceVersion();
   PluginEntry();
 }

@@ -99,6 +99,20 @@ void UnlockObject(REALobject object);  // "REALUnlockObject"
 // "RuntimeRaiseException" or cannot make the object.
 bool RaiseException(const char *className);
 
+// Whether the caller runs on the host's main thread, the one thread on which
+// a plugin may touch the user interface: what the host's "IsXojoMainThread"
+// answers (hosts since 2021r3 offer it), else what `platformAnswer` gives
+// (non-zero: the main thread). The entry is asked at the first use after each
+// start and its answer, null included, kept until the next start.
+bool IsMainThread(int (*platformAnswer)());
+void ForgetMainThreadEntry();  // REALPluginMain: the next use asks again
+
+// For a member that may touch the user interface only on the main thread:
+// true there; on any other thread it raises ThreadAccessingUIException in the
+// calling Xojo code and gives false, and the member then touches nothing and
+// returns its neutral value.
+bool RequireMainThread(int (*platformAnswer)());
+
 // The entries a deliverable fetches at every start, before it registers
 // anything, so that no member runs with an entry from an earlier host.
 enum StartEntry {

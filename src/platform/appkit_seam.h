@@ -13,6 +13,16 @@
 
 #include "corefoundation_seam.h"
 
+#if defined(__APPLE__)
+// pthread_main_np: whether the caller runs on the process's main thread, the
+// one on which AppKit objects may be used.
+#include <pthread.h>
+#else
+// libSystem's pthread_main_np, which glibc lacks: in the stand-in test builds
+// the AppKit stand-in answers it.
+extern "C" VH_APPKIT_API int pthread_main_np(void);
+#endif
+
 #if defined(__APPLE__) && __has_include(<AppKit/AppKit.h>)
 #import <AppKit/AppKit.h>
 #else

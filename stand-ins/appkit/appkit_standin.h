@@ -99,6 +99,12 @@ APPKIT_STANDIN_API void SetEventCreateFails(bool fails);
 // Events made by CGEventCreate and not yet released.
 APPKIT_STANDIN_API int LiveEvents();
 
+// --- libSystem's pthread_main_np, which glibc lacks --------------------------
+// What it answers: whether the caller is the process's main thread (none),
+// or always `answer`. Its calls are counted, not recorded with the messages.
+APPKIT_STANDIN_API void SetMainThreadAnswer(std::optional<bool> answer);
+APPKIT_STANDIN_API int MainThreadQueries();
+
 // Strings, held by the caller (one reference).
 APPKIT_STANDIN_API CFStringRef NewString(const std::u16string &units);
 // The same from UTF-8 bytes, typed as the host stand-in's CFString maker
@@ -121,6 +127,8 @@ APPKIT_STANDIN_API std::optional<std::string> ToUTF8(const std::u16string &units
 // plugin's dependencies (xojo-host): they do what NewStringFromUTF8 and
 // NewWindow do.
 extern "C" {
+// libSystem's, as SetMainThreadAnswer scripts it.
+APPKIT_STANDIN_API int pthread_main_np(void);
 APPKIT_STANDIN_API const void *appkit_standin_NewStringFromUTF8(const char *bytes, size_t length);
 APPKIT_STANDIN_API intptr_t appkit_standin_NewWindow(void);
 }

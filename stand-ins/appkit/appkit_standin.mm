@@ -4,7 +4,10 @@
 #include "appkit_standin.h"
 
 #include <objc/runtime.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +63,9 @@ struct World {
   double doubleClickInterval = 0.5;
   bool eventCreateFails = false;
   int events = 0;
+  // pthread_main_np, asked from any thread
+  std::atomic<int> mainThreadAnswer{-1};  // -1: the truth; 0 or 1: scripted
+  std::atomic<int> mainThreadQueries{0};
 };
 
 World &TheWorld() {
@@ -301,6 +307,16 @@ std::u16string FromUTF8(const std::string &bytes) {
 }
 @end
 
+// --- libSystem -----------------------------------------------------------------
+
+int pthread_main_np(void) {
+  World &world = TheWorld();
+  ++world.mainThreadQueries;
+  const int scripted = world.mainThreadAnswer.load();
+  if (scripted >= 0) return scripted;
+  return syscall(SYS_gettid) == getpid() ? 1 : 0;
+}
+
 // --- CoreGraphics --------------------------------------------------------------
 
 CGError CGWarpMouseCursorPosition(CGPoint point) {
@@ -417,10 +433,17 @@ void Reset() {
   world.doubleClickInterval = 0.5;
   world.eventCreateFails = false;
   world.events = 0;
+  world.mainThreadAnswer = -1;
+  world.mainThreadQueries = 0;
   world.application = (NSApplication *)Make("NSApplication", Kind::Application, "app");
   StateOf(world.application)->tile = MakeTile("app");
   NSApp = world.application;
 }
+
+void SetMainThreadAnswer(std::optional<bool> answer) {
+  TheWorld().mainThreadAnswer = answer ? (*answer ? 1 : 0) : -1;
+}
+int MainThreadQueries() { return TheWorld().mainThreadQueries; }
 
 void SetApplicationPresent(bool present) { NSApp = present ? TheWorld().application : nil; }
 

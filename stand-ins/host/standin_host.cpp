@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -120,7 +121,8 @@ namespace {
 // the exception classes it knows.
 struct ClassTag {
   const char *name;
-} gPointClass{"REALbasic.Point"}, gExceptionClasses[] = {{"OutOfBoundsException"}};
+} gPointClass{"REALbasic.Point"}, gExceptionClasses[] = {{"OutOfBoundsException"},
+                                               {"ThreadAccessingUIException"}};
 REALclassRef PointClassRef() { return reinterpret_cast<REALclassRef>(&gPointClass); }
 const ClassTag *ExceptionClass(REALclassRef cls) {
   for (const ClassTag &tag : gExceptionClasses) {
@@ -200,6 +202,10 @@ void EntryRuntimeRaiseException(REALobject exception) {
   const CallLock lock(gCallLock);
   Host::Get().RaiseException(exception);
 }
+RBBoolean EntryIsXojoMainThread() {
+  const CallLock lock(gCallLock);
+  return Host::Get().IsMainThread();
+}
 
 // Host methods of the stand-in's objects.
 void *MethodOperatorConvert(REALobject block) {
@@ -235,6 +241,7 @@ const EntryAddress kEntries[] = {
     {"REALGetPropValueInt", reinterpret_cast<void *>(&EntryGetPropValueInt)},
     {"REALUnlockObject", reinterpret_cast<void *>(&EntryUnlockObject)},
     {"RuntimeRaiseException", reinterpret_cast<void *>(&EntryRuntimeRaiseException)},
+    {kIsXojoMainThread, reinterpret_cast<void *>(&EntryIsXojoMainThread)},
 };
 
 }  // namespace
@@ -257,6 +264,10 @@ Host::Host() { Reset(); }
 
 void Host::Reset() {
   known_ = std::set<std::string>(AllEntryNames().begin(), AllEntryNames().end());
+  // Offered only when a test asks for it, as hosts before 2021r3 lack it.
+  known_.erase(kIsXojoMainThread);
+  mainThread_ = std::this_thread::get_id();
+  mainThreadAnswer_.reset();
   log_.clear();
   ClearCatalogue();
   objects_.clear();
@@ -471,6 +482,12 @@ void Host::RaiseException(REALobject exception) {
   // The host holds the exception until the calling code sees it.
   ++o->references;
   raised_.push_back(exception);
+}
+
+RBBoolean Host::IsMainThread() {
+  const bool answer = mainThreadAnswer_.value_or(std::this_thread::get_id() == mainThread_);
+  Note(std::string(kIsXojoMainThread) + "() -> " + (answer ? "true" : "false"));
+  return answer ? 1 : 0;
 }
 
 std::vector<std::string> Host::TakeRaised() {

@@ -37,6 +37,7 @@
 //   pluginObjectType("OutOfBoundsException")
 //   CreateInstance(OutOfBoundsException) -> OutOfBoundsException#5
 //   RuntimeRaiseException(OutOfBoundsException#5)
+//   IsXojoMainThread() -> false
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +59,10 @@ namespace standin {
 
 // Every host entry this stand-in can answer.
 const std::vector<std::string> &AllEntryNames();
+
+// The entry of newer hosts (2021r3 and later) that tells whether the caller
+// runs on the host's main thread; unknown after Reset until a test Knows it.
+constexpr const char *kIsXojoMainThread = "IsXojoMainThread";
 
 // The declaration lines of the host methods the stand-in's objects have.
 constexpr const char *kOperatorConvert = "Operator_Convert() As Ptr";
@@ -74,7 +80,8 @@ class Host {
   // The one stand-in host of the process (a resolver is a plain C function).
   static Host &Get();
 
-  // Back to a new host: every entry known, empty log and catalog, no objects.
+  // Back to a new host: every entry known but "IsXojoMainThread", empty log
+  // and catalog, no objects; the calling thread is the host's main thread.
   void Reset();
 
   // --- The resolver --------------------------------------------------------
@@ -137,6 +144,10 @@ class Host {
   // Whether CreateInstance makes objects.
   void SetCreateInstanceWorks(bool works) { createInstanceWorks_ = works; }
 
+  // What "IsXojoMainThread" answers, once known: whether the caller is the
+  // thread that last reset the host (none), or always `answer`.
+  void SetMainThreadAnswer(std::optional<bool> answer) { mainThreadAnswer_ = answer; }
+
   // --- Exceptions ----------------------------------------------------------
   // "RuntimeRaiseException" keeps a reference to the exception until the
   // calling Xojo code would see it; this hands over what was raised since the
@@ -196,6 +207,7 @@ class Host {
   void *ConvertToPtr(REALobject block);
   void ConstructPoint(REALobject point, RBInteger x, RBInteger y);
   REALobject TrueWindowOf(REALobject window);
+  RBBoolean IsMainThread();
 
  private:
   Host();
@@ -227,6 +239,8 @@ class Host {
   int nextId_ = 1;
   bool logging_ = true;
   std::function<const void *(const std::string &)> cfStringMaker_;
+  std::thread::id mainThread_;
+  std::optional<bool> mainThreadAnswer_;
 };
 
 }  // namespace standin

@@ -1,5 +1,7 @@
 #include "libsystem_shims.h"
 
+#include "appkit_standin.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -380,6 +382,9 @@ const Shim kShims[] = {
     {"___cxa_atexit", Address(&MacCxaAtexit)},
     {"_getifaddrs", Address(&MacGetifaddrs)},
     {"_freeifaddrs", Address(&MacFreeifaddrs)},
+    // glibc has none: the AppKit stand-in's, which a test scripts
+    // (appkit_standin::SetMainThreadAnswer).
+    {"_pthread_main_np", Address(&::pthread_main_np)},
     // The same in glibc (gettimeofday: macOS's timeval is 16 bytes with a
     // 32-bit tv_usec first in its second word, which glibc's 64-bit
     // tv_usec fills in the same bytes on a little-endian machine).

@@ -6,7 +6,8 @@
 // straight to glibc; getifaddrs and freeifaddrs are a stand-in that hands
 // out a list a test scripts, in macOS's own record layouts (BSD socket
 // addresses with a length byte, AF_LINK records for hardware addresses),
-// and records every call in order.
+// and records every call in order. pthread_main_np, which glibc lacks, is
+// the AppKit stand-in's, which a test scripts.
 #pragma once
 
 #include <cstdint>

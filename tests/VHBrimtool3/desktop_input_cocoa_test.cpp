@@ -3,6 +3,8 @@
 // the conversion from AppKit's bottom-left screen coordinates to the key
 // window's top-left content coordinates, and the fixed answers.
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include "appkit_standin.h"
 #include "events_fixture.h"
@@ -27,6 +29,12 @@ class CocoaDesktopInput : public WithEvents<Brimtool3> {
     EXPECT_EQ(appkit_standin::Errors(), Strings());
     EXPECT_EQ(appkit_standin::LiveEvents(), 0);
     Brimtool3::TearDown();
+  }
+
+  static int Count(const Strings &lines, const std::string &prefix) {
+    int n = 0;
+    for (const auto &line : lines) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
   }
 
   // A key window whose frame is `frame` with a 28-point title bar.
@@ -173,6 +181,65 @@ TEST_F(CocoaDesktopInput, SettingsMacOSDoesNotExposeAnswerTheirDefaults) {
   EXPECT_EQ(doubleClickDistance(), 4);
   EXPECT_EQ(dragThreshold(), 4);
   EXPECT_EQ(appkit_standin::Calls(), Strings());
+}
+
+// GetMouse reads the application's key window, an AppKit object of the main
+// thread: elsewhere it raises ThreadAccessingUIException and gives nil, with
+// no AppKit or CoreGraphics call and no Point made. The main thread is what
+// the host's "IsXojoMainThread" says, else pthread_main_np. The members on
+// CoreGraphics and NSEvent's class methods answer on any thread.
+TEST_F(CocoaDesktopInput, OnOtherThreadsGetMouseRaisesAndTheOtherMembersAnswer) {
+  struct Case {
+    const char *name;
+    bool hostEntry;
+    std::optional<bool> hostSays;  // none: the truth
+    bool secondThread;
+    bool raises;
+  } cases[] = {
+      {"no host entry, second thread", false, std::nullopt, true, true},
+      {"host entry, second thread", true, std::nullopt, true, true},
+      {"host entry, main thread", true, std::nullopt, false, false},
+      {"host says not main", true, false, false, true},
+      {"host says main on a second thread", true, true, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hostEntry) host().Know(standin::kIsXojoMainThread);
+    else host().Forget(standin::kIsXojoMainThread);
+    host().SetMainThreadAnswer(c.hostSays);
+    Start();  // the entry is asked again after a start
+    FindEvents();
+    KeyWindow(Rect{100, 200, 300, 150});
+    host().ClearLog();
+    appkit_standin::ClearCalls();
+    REALobject point = nullptr;
+    auto run = [&] {
+      point = getMouse();
+      setMouse(1, 2);
+      left();
+      doubleClickTime();
+    };
+    if (c.secondThread) {
+      std::thread thread(run);
+      thread.join();
+    } else {
+      run();
+    }
+    Strings otherMembers = {"CGWarpMouseCursorPosition({1, 2})", "NSEvent pressedMouseButtons -> 0",
+                            "NSEvent doubleClickInterval -> 0.5"};
+    if (c.raises) {
+      EXPECT_EQ(point, nullptr);
+      EXPECT_EQ(host().TakeRaised(), Strings{"ThreadAccessingUIException"});
+      EXPECT_EQ(appkit_standin::Calls(), otherMembers);
+      EXPECT_EQ(Count(host().Calls(), "pluginObjectType(\"REALbasic.Point\")"), 0);
+    } else {
+      ASSERT_NE(point, nullptr);
+      EXPECT_EQ(host().TakeRaised(), Strings());
+      EXPECT_EQ(appkit_standin::Calls().front().rfind("app keyWindow -> window", 0), 0u);
+      EXPECT_EQ(appkit_standin::Calls().size(), 8 + otherMembers.size());
+      host().Release(point);
+    }
+  }
 }
 
 }  // namespace

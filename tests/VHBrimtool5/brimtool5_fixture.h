@@ -26,6 +26,10 @@ constexpr const char *kDockTile = "OSXDockTile";
 constexpr const char *kShowsGet = "ShowsWindowApplicationBadge(owner as Window) as Boolean";
 constexpr const char *kShowsSet =
     "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)";
+constexpr const char *kDesktopShowsGet =
+    "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean";
+constexpr const char *kDesktopShowsSet =
+    "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)";
 
 typedef REALstring (*GetLabelFn)();
 typedef void (*SetLabelFn)(REALstring);
@@ -76,8 +80,9 @@ class Brimtool5 : public PluginTest {
     EXPECT_EQ(appkit_standin::LiveStrings(), live) << "assigning Label left a string alive";
   }
 
-  RBBoolean Shows(REALobject owner) {
-    auto fn = host().FunctionAs<GetShowsFn>(kDockTile, kShowsGet);
+  // The Window forms, or with `desktop` the DesktopWindow forms.
+  RBBoolean Shows(REALobject owner, bool desktop = false) {
+    auto fn = host().FunctionAs<GetShowsFn>(kDockTile, desktop ? kDesktopShowsGet : kShowsGet);
     EXPECT_NE(fn, nullptr);
     int live = appkit_standin::LiveStrings();
     RBBoolean result = fn ? fn(owner) : 0xEE;
@@ -85,8 +90,8 @@ class Brimtool5 : public PluginTest {
     return result;
   }
 
-  void SetShows(REALobject owner, RBBoolean value) {
-    auto fn = host().FunctionAs<SetShowsFn>(kDockTile, kShowsSet);
+  void SetShows(REALobject owner, RBBoolean value, bool desktop = false) {
+    auto fn = host().FunctionAs<SetShowsFn>(kDockTile, desktop ? kDesktopShowsSet : kShowsSet);
     ASSERT_NE(fn, nullptr);
     int live = appkit_standin::LiveStrings();
     fn(owner, value);

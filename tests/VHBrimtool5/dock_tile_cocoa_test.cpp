@@ -16,7 +16,7 @@ TEST_F(Brimtool5, LabelWithoutBadgeReadsAsTheEmptyString) {
   StartQuietly();
   EXPECT_EQ(Label(), nullptr);
   EXPECT_EQ(AppKitCalls(), (Strings{"app dockTile", "app.tile badgeLabel -> nil"}));
-  EXPECT_EQ(host().Log(), Strings());
+  EXPECT_EQ(host().Log(), Strings{"ask IsXojoMainThread"});
 }
 
 TEST_F(Brimtool5, LabelRoundTripsAndEachAssignmentRedrawsTheTileOnce) {
@@ -76,7 +76,7 @@ TEST_F(Brimtool5, NilOwnerReadsFalseAndAssigningDoesNothing) {
   StartQuietly();
   EXPECT_EQ(Shows(nullptr), 0);
   SetShows(nullptr, 1);
-  EXPECT_EQ(host().Log(), Strings());
+  EXPECT_EQ(host().Log(), Strings{"ask IsXojoMainThread"});
   EXPECT_EQ(AppKitCalls(), Strings());
 }
 
@@ -227,6 +227,57 @@ TEST_F(Brimtool5, WithoutUnlockObjectTheTrueWindowIsKept) {
   // The reference the call could not give back is the host's to drop.
   EXPECT_EQ(host().References(window), 2);
   host().Release(window);
+}
+
+// --- ShowsWindowApplicationBadge for DesktopWindow ------------------------------
+
+// A DesktopWindow is top-level: its own "Handle" is the native window, read
+// from the owner, which the call borrows and does not release.
+TEST_F(Brimtool5, DesktopWindowBadgeIsReadAndSetThroughTheOwnersOwnHandle) {
+  NativeWindow native = appkit_standin::NewWindow();
+  appkit_standin::SetShowsBadgeAnswer(native, 1);
+  StartQuietly();
+  REALobject window = NewWindow(native);
+  EXPECT_EQ(Shows(window, true), 1);
+  SetShows(window, 0x80, true);
+  EXPECT_EQ(host().Calls(), (Strings{"REALGetPropValueInteger(Window#1, \"Handle\")",
+                                     "REALGetPropValueInteger(Window#1, \"Handle\")"}));
+  EXPECT_EQ(AppKitCalls(), (Strings{"window1 dockTile", "window1.tile showsApplicationBadge -> 1",
+                                    "window1 dockTile", "window1.tile setShowsApplicationBadge: 1",
+                                    "window1.tile display"}));
+  EXPECT_EQ(host().References(window), 1);
+  // The Window forms' true-window method is neither loaded nor used.
+  host().ClearLog();
+  appkit_standin::SetShowsBadgeAnswer(native, 2);
+  EXPECT_EQ(Shows(window, true), 0);
+  EXPECT_EQ(Count(host().Calls(), "REALLoadObjectMethod("), 0);
+}
+
+TEST_F(Brimtool5, DesktopWindowWithoutOwnerOrHandleReadsFalseAndChangesNothing) {
+  struct Case {
+    const char *name;
+    bool nilOwner;
+    bool readable;
+  } cases[] = {{"nil owner", true, true}, {"handle 0", false, true}, {"handle unreadable", false, false}};
+  NativeWindow native = appkit_standin::NewWindow();
+  appkit_standin::SetShowsBadgeAnswer(native, 1);
+  StartQuietly();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    REALobject window = nullptr;
+    if (!c.nilOwner) {
+      window = host().NewWindow(c.readable ? 0 : static_cast<RBInteger>(native));
+      host().SetHandleReadable(window, c.readable);
+    }
+    host().ClearLog();
+    appkit_standin::ClearCalls();
+    EXPECT_EQ(Shows(window, true), 0);
+    SetShows(window, 1, true);
+    EXPECT_EQ(Count(host().Calls(), "REALUnlockObject("), 0);
+    EXPECT_EQ(Count(host().Calls(), "REALGetPropValueInteger("), c.nilOwner ? 0 : 2);
+    EXPECT_EQ(AppKitCalls(), Strings());
+  }
+  EXPECT_EQ(appkit_standin::ShowsBadgeSettings(native), std::vector<uint8_t>());
 }
 
 }  // namespace

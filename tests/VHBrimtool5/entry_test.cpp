@@ -1,5 +1,7 @@
 // Start-up of VHBrimtool5: the names asked, the two kept entries, and the
 // OSXDockTile record member for member.
+#include <set>
+
 #include "brimtool5_fixture.h"
 
 namespace vhtest {
@@ -25,7 +27,7 @@ TEST_F(Brimtool5, SecondStartFetchesOnlyTheKeptEntriesAndRegistersAgain) {
   EXPECT_EQ(host().Classes()[0].address, host().Classes()[1].address);
 }
 
-TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndBothBadgeEntries) {
+TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndTheBadgeFormsForBothWindowClasses) {
   Start();
   const standin::ClassRecord *cls = host().Class(kDockTile);
   ASSERT_NE(cls, nullptr);
@@ -35,7 +37,7 @@ TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndBothBadgeEntries) {
   // No interface list at all: null, not the empty text.
   EXPECT_EQ(raw.interfaces, nullptr);
   EXPECT_EQ(raw.sharedPropertyCount, 1u);
-  EXPECT_EQ(raw.sharedMethodCount, 2u);
+  EXPECT_EQ(raw.sharedMethodCount, 4u);
 
   ASSERT_EQ(cls->sharedProperties.size(), 1u);
   const standin::PropertyRecord &label = cls->sharedProperties[0];
@@ -53,9 +55,9 @@ TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndBothBadgeEntries) {
   EXPECT_EQ(label.attributeCount, 0u);
   EXPECT_EQ(label.attributes, nullptr);
 
-  ASSERT_EQ(cls->sharedMethods.size(), 2u);
-  const char *declarations[] = {kShowsGet, kShowsSet};
-  for (size_t i = 0; i < 2; ++i) {
+  ASSERT_EQ(cls->sharedMethods.size(), 4u);
+  const char *declarations[] = {kShowsGet, kShowsSet, kDesktopShowsGet, kDesktopShowsSet};
+  for (size_t i = 0; i < 4; ++i) {
     const standin::MethodRecord &m = cls->sharedMethods[i];
     EXPECT_EQ(m.declaration, declarations[i]);
     EXPECT_NE(m.function, nullptr);
@@ -64,7 +66,9 @@ TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndBothBadgeEntries) {
     EXPECT_EQ(m.attributeCount, 0u);
     EXPECT_EQ(m.attributes, nullptr);
   }
-  EXPECT_NE(cls->sharedMethods[0].function, cls->sharedMethods[1].function);
+  std::set<const void *> functions;
+  for (const auto &m : cls->sharedMethods) functions.insert(m.function);
+  EXPECT_EQ(functions.size(), 4u) << "each form has a function of its own";
   EXPECT_EQ(host().Rejected(), Strings());
 }
 

@@ -14,7 +14,7 @@ TEST_F(Brimtool5, NoTextAndEmptyTextGiveNullWithoutCallingTheHost) {
   EXPECT_EQ(Label(), nullptr);
   EXPECT_EQ(AppKitCalls(), (Strings{"app dockTile", "app.tile badgeLabel -> cf#1",
                                     "CFStringGetLength(cf#1) -> 0"}));
-  EXPECT_EQ(host().Log(), Strings());
+  EXPECT_EQ(host().Log(), Strings{"ask IsXojoMainThread"});
 }
 
 TEST_F(Brimtool5, TextIsConvertedWithRoomForTheTerminatingZero) {
@@ -67,7 +67,7 @@ TEST_F(Brimtool5, TextThatCannotBeConvertedGivesNull) {
   StartQuietly();
   EXPECT_EQ(Label(), nullptr);
   EXPECT_EQ(Count(AppKitCalls(), "CFStringGetCString("), 1);
-  EXPECT_EQ(host().Log(), Strings());
+  EXPECT_EQ(host().Log(), Strings{"ask IsXojoMainThread"});
 }
 
 TEST_F(Brimtool5, HostWithoutStringBuilderGivesNull) {
@@ -76,8 +76,9 @@ TEST_F(Brimtool5, HostWithoutStringBuilderGivesNull) {
   StartQuietly();
   EXPECT_EQ(Label(), nullptr);
   EXPECT_EQ(Label(), nullptr);
-  EXPECT_EQ(host().Asked(),
-            (Strings{"REALBuildStringWithEncoding", "REALBuildStringWithEncoding"}));
+  // The main-thread entry is asked once after the start, whatever the answer.
+  EXPECT_EQ(host().Asked(), (Strings{"IsXojoMainThread", "REALBuildStringWithEncoding",
+                                     "REALBuildStringWithEncoding"}));
 }
 
 TEST_F(Brimtool5, MissingCFStringEntryIsAskedForAgainOnEveryCall) {
@@ -85,7 +86,8 @@ TEST_F(Brimtool5, MissingCFStringEntryIsAskedForAgainOnEveryCall) {
   StartQuietly();
   SetLabel(host().NewString("1"));
   SetLabel(host().NewString("2"));
-  EXPECT_EQ(host().Asked(), (Strings{"REALGetStringCFString", "REALGetStringCFString"}));
+  EXPECT_EQ(host().Asked(),
+            (Strings{"IsXojoMainThread", "REALGetStringCFString", "REALGetStringCFString"}));
   EXPECT_EQ(Count(AppKitCalls(), "CFRelease("), 0);
 
   // Once the host answers, the entry is kept.

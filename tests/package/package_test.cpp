@@ -520,20 +520,49 @@ std::string ProjectVersion() {
   return m[1];
 }
 
-// The platform folders a package holds, as its Help should list them.
-std::set<std::string> FoldersOf(const std::string &package) {
+// The platform folders a package holds, as its Help names them: per
+// operating system (Windows, macOS, Linux) its processors, in this order.
+std::vector<std::string> PlatformsOf(const std::string &package) {
+  static const std::pair<const char *, const char *> kFolders[] = {
+      {"Windows", "Windows x86"},          {"Windows x86-64", "Windows x86-64"},
+      {"Windows arm64", "Windows arm64"},  {"Mac Universal", "macOS Intel and Apple silicon"},
+      {"Linux X86", "Linux x86"},          {"Linux x86-64", "Linux x86-64"},
+      {"Linux ARM", "Linux ARM"},          {"Linux arm64", "Linux arm64"}};
   std::set<std::string> folders;
   for (const auto &e : fs::directory_iterator(PluginRoot(package) + "/Build Resources")) {
     folders.insert(e.path().filename().string());
   }
-  return folders;
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::string>> processors;
+  for (const auto &[folder, named] : kFolders) {
+    if (!folders.erase(folder)) continue;
+    std::string os = named, rest = "";
+    size_t space = os.find(' ');
+    rest = os.substr(space + 1);
+    os = os.substr(0, space);
+    if (labels.empty() || labels.back() != os) {
+      labels.push_back(os);
+      processors.push_back({});
+    }
+    processors.back().push_back(rest);
+  }
+  EXPECT_TRUE(folders.empty()) << "a folder the Help cannot name: " << *folders.begin();
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const auto &p = processors[i];
+    for (size_t j = 0; j < p.size(); ++j) {
+      labels[i] += (j == 0 ? " " : j + 1 == p.size() ? " and " : ", ") + p[j];
+    }
+  }
+  return labels;
 }
 
 // The index shows the project's version and the date of the build, and
 // links every registered member, overloads by their forms, under a search
 // box; every member's section has its Name | Parameters | Returns table, an
-// example, and a compatibility line naming exactly the package's folders,
-// each with what the member does there, and its project types.
+// example, and a compatibility line naming the operating systems and
+// processors of exactly the package's folders, with what the member does:
+// one line for every platform, or one per operating system; the threads that
+// may call it; and its project types.
 TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   AtExit cleanup;
   const std::string &package = GetParam();
@@ -542,17 +571,19 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   ASSERT_FALSE(listed.empty());
   std::string version = ProjectVersion();
   ASSERT_FALSE(version.empty());
-  std::set<std::string> folders = FoldersOf(package);
+  std::vector<std::string> platforms = PlatformsOf(package);
+  std::string platformList;
+  for (const auto &p : platforms) platformList += (platformList.empty() ? "" : "; ") + p;
 
   std::string index = vhtest::ReadFile(help + "index.html");
   EXPECT_TRUE(std::regex_search(index, std::regex("Version <b>" + version +
                                                   "</b>, built [0-9]{4}-[0-9]{2}-[0-9]{2}\\.")))
       << index;
   EXPECT_NE(index.find("<input type=\"search\" id=\"search\""), std::string::npos);
-  size_t listed = 0;
+  size_t memberCount = 0;
   for (const auto &[owner, lines] : listed) {
     for (const std::string &line : lines) {
-      ++listed;
+      ++memberCount;
       EXPECT_NE(index.find("<code>" + Escaped(line) + "</code></li>"), std::string::npos)
           << "the member index lacks " << owner << " " << line;
     }
@@ -564,11 +595,11 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
     ++entries;
     anchors.insert((*it)[1]);
   }
-  EXPECT_EQ(entries, listed);
-  EXPECT_EQ(anchors.size(), listed) << "two members share an anchor (overloads not told apart)";
+  EXPECT_EQ(entries, memberCount);
+  EXPECT_EQ(anchors.size(), memberCount) << "two members share an anchor (overloads not told apart)";
 
   static const std::regex section("<section class=\"member\" id=\"([^\"]+)\">([\\s\\S]*?)</section>");
-  static const std::regex compat("<p class=\"compat-line\">Platforms: ([^.]+)\\. Project types: "
+  static const std::regex compat("<p class=\"compat-line\">Platforms: ([^<]+?)\\. Project types: "
                                  "(Desktop, Console, Web|Desktop only [^<]*)\\.</p>");
   static const std::regex platformRow("<tr><th>([^<]+)</th><td>([^<]{3,}|[^<]*<[\\s\\S]*?)</td></tr>");
   for (const auto &[owner, lines] : listed) {
@@ -584,20 +615,15 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
           << owner << "#" << id;
       std::smatch c;
       ASSERT_TRUE(std::regex_search(body, c, compat)) << owner << "#" << id;
-      std::set<std::string> named;
-      std::string list = c[1];
-      for (size_t at = 0; at <= list.size();) {
-        size_t comma = list.find(", ", at);
-        named.insert(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-        if (comma == std::string::npos) break;
-        at = comma + 2;
-      }
-      EXPECT_EQ(named, folders) << owner << "#" << id;
+      EXPECT_EQ(c[1].str(), platformList) << owner << "#" << id;
       std::set<std::string> rows;
       for (std::sregex_iterator r(body.begin(), body.end(), platformRow), e; r != e; ++r) {
         rows.insert((*r)[1]);
       }
-      EXPECT_EQ(rows, folders) << owner << "#" << id;
+      if (rows != std::set<std::string>{"Every platform"}) {
+        EXPECT_EQ(rows, std::set<std::string>(platforms.begin(), platforms.end())) << owner << "#" << id;
+      }
+      EXPECT_NE(body.find("<p class=\"threads\">Threads: "), std::string::npos) << owner << "#" << id;
     }
     EXPECT_EQ(sections, lines.size()) << owner;
   }

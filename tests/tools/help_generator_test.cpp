@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "run_process.h"
 
@@ -29,37 +30,54 @@ TEST(HelpGenerator, WritesIndexStylesheetAndAPagePerOwner) {
   std::system(("rm -rf " + out).c_str());
 }
 
-// Each member's compatibility names the package's platform folders, in the
-// order Windows, macOS, Linux, each with what that member does on that
-// platform family; a folder of no known family stops the run.
-TEST(HelpGenerator, TellsWhatEachMemberDoesInEachFolderOfThePackage) {
+// A package's folders, each a library of `deliverable`.
+std::string PackageWith(const std::vector<std::string> &folders, const std::string &deliverable) {
   std::string pkg = FreshDir();
-  for (const char *folder : {"Linux arm64", "Mac Universal", "Windows x86-64"}) {
+  for (const auto &folder : folders) {
     std::string dir = pkg + "/" + folder;
     std::system(("mkdir -p '" + dir + "'").c_str());
-    std::ofstream(dir + "/VHBrimtool3.lib") << "x";
+    std::ofstream(dir + "/" + deliverable + ".lib") << "x";
   }
+  return pkg;
+}
+
+std::string Section(const std::string &page, const std::string &id) {
+  std::smatch m;
+  std::regex_search(page, m, std::regex("<section class=\"member\" id=\"" + id + "\">[\\s\\S]*?</section>"));
+  return m.empty() ? std::string() : m[0].str();
+}
+
+// The package's folders are named as people name them, one operating
+// system each with its processors; a member that does the same everywhere
+// has one line, one that differs a line per operating system; a folder the
+// table does not know stops the run.
+TEST(HelpGenerator, NamesOperatingSystemsAndGivesOneLineWhereTheMemberIsTheSame) {
+  std::string pkg = PackageWith({"Windows", "Windows x86-64", "Windows arm64", "Mac Universal", "Linux X86",
+                                 "Linux x86-64", "Linux ARM", "Linux arm64"},
+                                "VHBrimtool3");
   std::string out = FreshDir();
   Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, "--package", pkg, BRIMTOOL3_PATH});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string page = vhtest::ReadFile(out + "/VornhaldEvents.html");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      page, m, std::regex("<section class=\"member\" id=\"GetMouse\">[\\s\\S]*?</section>")));
-  std::string section = m[0];
-  EXPECT_NE(section.find("Platforms: Windows x86-64, Mac Universal, Linux arm64. Project types: "
-                         "Desktop only"),
+  std::string section = Section(vhtest::ReadFile(out + "/VornhaldEvents.html"), "GetMouse");
+  EXPECT_NE(section.find("Platforms: Windows x86, x86-64 and arm64; macOS Intel and Apple silicon; "
+                         "Linux x86, x86-64, ARM and arm64. Project types: Desktop only"),
             std::string::npos)
       << section;
-  EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>Windows x86-64</th><td>user32: the client "
-                                                    "coordinates of the foreground window")));
-  EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>Mac Universal</th><td>AppKit: [^<]*key window")));
-  EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>Linux arm64</th><td>X11: [^<]*focused")));
-  // Module methods are console-safe; their overloads are told apart.
+  EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>Windows x86, x86-64 and arm64</th><td>user32: "
+                                                    "the client coordinates of the foreground window")));
+  EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>macOS Intel and Apple silicon</th><td>AppKit: [^<]*key window")));
+  EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>Linux x86, x86-64, ARM and arm64</th><td>X11: [^<]*focused")));
   std::string bits = vhtest::ReadFile(out + "/VornhaldBitwiseModule.html");
+  std::string hiWord = Section(bits, "HiWord");
+  EXPECT_NE(hiWord.find("<tr><th>Every platform</th><td>the same code"), std::string::npos) << hiWord;
+  EXPECT_EQ(hiWord.find("<tr><th>Windows"), std::string::npos) << hiWord;
+  // Module methods are console-safe; their overloads are told apart.
   EXPECT_NE(bits.find("Project types: Desktop, Console, Web."), std::string::npos);
   EXPECT_NE(bits.find("<section class=\"member\" id=\"BitSet-byte-offset-form\">"), std::string::npos);
   EXPECT_NE(bits.find("<section class=\"member\" id=\"BitSet-bit-number-form\">"), std::string::npos);
+  // The bit numbering is the first thing on the module's page.
+  EXPECT_TRUE(std::regex_search(bits, std::regex("</header>\n<p class=\"warning\"><b>Bit numbering:</b> bit 0 is "
+                                                 "the <b>most</b> significant bit of a byte \\(value <code>&amp;h80")));
 
   std::system(("mkdir -p '" + pkg + "/Solaris' && touch '" + pkg + "/Solaris/VHBrimtool3.so'").c_str());
   std::string again = FreshDir();
@@ -67,6 +85,79 @@ TEST(HelpGenerator, TellsWhatEachMemberDoesInEachFolderOfThePackage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vh-help: no platform family for the folder \"Solaris\"\n");
   std::system(("rm -rf " + pkg + " " + out + " " + again).c_str());
+}
+
+// Which threads may call a member, per platform, and only claims true on
+// every platform named: GetMouse and the Dock tile are the main thread's on
+// macOS only.
+TEST(HelpGenerator, SaysWhichThreadsMayCallEachMemberOnWhichPlatform) {
+  struct Case {
+    const char *plugin, *page, *member, *threads;
+  } cases[] = {
+      {BRIMTOOL3_PATH, "VornhaldEvents", "GetMouse",
+       "Threads: macOS Intel and Apple silicon: the main thread only; on any other thread it raises "
+       "<code>ThreadAccessingUIException</code> and gives Nil. Windows x86-64; Linux x86-64: any thread."},
+      {BRIMTOOL3_PATH, "VornhaldEvents", "SetMouse", "Threads: may be called from any thread."},
+      {BRIMTOOL5_PATH, "OSXDockTile", "Label",
+       "Threads: macOS Intel and Apple silicon: the main thread only; on any other thread it raises "
+       "<code>ThreadAccessingUIException</code> and reads \"\" or, assigned, changes nothing. Windows "
+       "x86-64; Linux x86-64: any thread."},
+  };
+  for (const Case &c : cases) {
+    std::string deliverable = std::string(c.plugin).substr(std::string(c.plugin).find_last_of('/') + 1);
+    deliverable = deliverable.substr(0, deliverable.find('.'));
+    std::string pkg = PackageWith({"Windows x86-64", "Mac Universal", "Linux x86-64"}, deliverable);
+    std::string out = FreshDir();
+    Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, "--package", pkg, c.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string section = Section(vhtest::ReadFile(out + "/" + c.page + ".html"), c.member);
+    EXPECT_NE(section.find("<p class=\"threads\">" + std::string(c.threads) + "</p>"), std::string::npos)
+        << section;
+    std::system(("rm -rf " + pkg + " " + out).c_str());
+  }
+}
+
+// The index says the oldest Xojo the package needs and why: the folders
+// (Mac Universal since 2018r3; arm64 targets that older releases pass over)
+// and DesktopWindow (2021r3); VHBrimtool5 is marked macOS only.
+TEST(HelpGenerator, TellsTheOldestXojoEachPackageNeedsAndWhy) {
+  struct Case {
+    const char *plugin, *deliverable, *needs;
+  } cases[] = {
+      {BRIMTOOL3_PATH, "VHBrimtool3",
+       "Needs Xojo <b>2018r3</b> or later. The libraries announce plugin version 13; Xojo reads the "
+       "Mac Universal folder since 2018r3. Linux arm64 libraries are used by Xojo 2022r4 and later, "
+       "the first to build for Linux arm64; older releases pass over them."},
+      {BRIMTOOL5_PATH, "VHBrimtool5",
+       "Needs Xojo <b>2021r3</b> or later. The libraries announce plugin version 13; "
+       "<code>DesktopWindow</code>, the window class of Desktop projects, which the declarations of "
+       "OSXDockTile.ShowsWindowApplicationBadge name, exists since Xojo 2021r3; Xojo reads the Mac "
+       "Universal folder since 2018r3."},
+  };
+  for (const Case &c : cases) {
+    std::string pkg = PackageWith({"Windows", "Mac Universal", "Linux arm64"}, c.deliverable);
+    std::string out = FreshDir();
+    Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, "--package", pkg, c.plugin});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string index = vhtest::ReadFile(out + "/index.html");
+    EXPECT_NE(index.find(c.needs), std::string::npos) << index;
+    std::system(("rm -rf " + pkg + " " + out).c_str());
+  }
+}
+
+// Every example of every package calls the members as they are registered
+// (vh-help refuses to write pages otherwise), and the Dock tile's index entry
+// says it works on macOS only.
+TEST(HelpGenerator, EveryExampleOfEveryPackageMatchesTheRegisteredDeclarations) {
+  std::string out = FreshDir();
+  Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, BRIMTOOL3_PATH, BRIMTOOLLINUX_PATH, BRIMTOOL5_PATH});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(vhtest::ReadFile(out + "/index.html")
+                .find("<b>macOS only</b>: registered on the other platforms so cross-platform projects "
+                      "compile, where it does nothing."),
+            std::string::npos);
+  std::system(("rm -rf " + out).c_str());
 }
 
 // The version on the index is the one the root CMakeLists.txt gives.
@@ -106,6 +197,10 @@ TEST(HelpGenerator, RefusesDocumentationOfMembersNoLongerRegistered) {
   Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, DRIFT_PLUGIN_PATH});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
+            "vh-help: OSXDockTile: \"ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean\" "
+            "is documented but not registered\n"
+            "vh-help: OSXDockTile: \"ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value "
+            "as Boolean)\" is documented but not registered\n"
             "vh-help: OSXDockTile: \"ShowsWindowApplicationBadge(owner as Window) as Boolean\" is "
             "documented but not registered\n"
             "vh-help: OSXDockTile: \"ShowsWindowApplicationBadge(owner as Window, assigns value as "

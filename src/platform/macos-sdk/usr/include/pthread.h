@@ -1,6 +1,7 @@
 /* The POSIX mutex of libSystem as macOS lays it out on 64-bit targets: 64
    bytes, a signature word then opaque state; the static initialiser is the
-   signature 0x32AAABA7 with the rest zero. Only for the build without
+   signature 0x32AAABA7 with the rest zero. pthread_main_np: whether the
+   caller is the main thread. Only for the build without
    Apple's SDK (see ../../README.md). */
 #ifndef VH_SYSROOT_PTHREAD_H
 #define VH_SYSROOT_PTHREAD_H
@@ -23,6 +24,8 @@ int pthread_mutex_lock(pthread_mutex_t *mutex);
 int pthread_mutex_unlock(pthread_mutex_t *mutex);
 int pthread_mutex_trylock(pthread_mutex_t *mutex);
 int pthread_atfork(void (*prepare)(void), void (*parent)(void), void (*child)(void));
+/* Non-zero when the caller runs on the process's main thread. */
+int pthread_main_np(void);
 
 #ifdef __cplusplus
 }
