@@ -60,7 +60,8 @@ class GuardedBytes {
   GuardedBytes &operator=(const GuardedBytes &) = delete;
 
   void SetWritable(bool writable) {
-    if (!open_) return;
+    if (!open_ || writable == writable_) return;
+    writable_ = writable;
 #if defined(_WIN32)
     DWORD before = 0;
     if (!VirtualProtect(openStart_, open_, writable ? PAGE_READWRITE : PAGE_READONLY, &before)) {
@@ -100,6 +101,7 @@ class GuardedBytes {
   size_t open_ = 0;
   uint8_t *data_ = nullptr;       // the block's first byte
   size_t size_ = 0;
+  bool writable_ = true;          // the accessible pages can be written
 };
 
 }  // namespace
