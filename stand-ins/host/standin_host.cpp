@@ -395,6 +395,8 @@ std::vector<REALobject> Host::TakeReached() {
 }
 
 void Host::SetWritable(REALobject block, bool writable) {
+  // Plugin threads may open the same block through Operator_Convert meanwhile.
+  const CallLock lock(gCallLock);
   Object *o = Find(block);
   if (o && o->bytes) o->bytes->SetWritable(writable);
 }

@@ -418,27 +418,40 @@ TEST(XojoHostContainmentProcess, HeldStdioLocksStopNothing) {
   EXPECT_EQ(r.status, 4);
 }
 
-// A thread that crashes as its call returns, at any point of the session's
-// end: the crash is reported, with status 4 and one line, unless the session
-// had ended before it came (then the run is a plain success).
+// A thread that crashes as its call returns, or just as the library is
+// unloaded at the session's end, over delays that land the crash before,
+// during and after the session's last steps: the crash is reported, with
+// status 4 and one line, unless the process had ended before it came (then
+// the run is a plain success). Never an unexplained status.
 TEST(XojoHostContainmentProcess, ACrashAfterTheCallIsNeverLost) {
-  int crashed = 0;
-  for (int delay : {0, 100, 300, 1000, 3000}) {
-    for (int run = 0; run < 6; ++run) {
-      Outcome r = Tool({kHostile, "CrashSoon", std::to_string(delay)});
-      SCOPED_TRACE("delay " + std::to_string(delay) + " us, run " + std::to_string(run));
-      if (r.status == 0) {
-        EXPECT_EQ(r.out, "1\n");
-        EXPECT_EQ(r.err, "");
-        continue;
+  struct Way {
+    const char *member;
+    std::vector<int> delays;  // microseconds
+  };
+  int crashed = 0, clean = 0;
+  const Way ways[] = {{"CrashSoon", {0, 300, 1000}}, {"CrashAtUnload", {0, 25, 50, 100, 200, 300}}};
+  for (const Way &way : ways) {
+    for (int delay : way.delays) {
+      for (int run = 0; run < 4; ++run) {
+        Outcome r = Tool({kHostile, way.member, std::to_string(delay)});
+        SCOPED_TRACE(std::string(way.member) + " " + std::to_string(delay) + " us, run " +
+                     std::to_string(run));
+        if (r.status == 0) {
+          ++clean;
+          EXPECT_EQ(r.out, "1\n");
+          EXPECT_EQ(r.err, "");
+          continue;
+        }
+        ++crashed;
+        EXPECT_EQ(r.status, 4) << r.err;
+        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("crashed (segmentation fault)"), std::string::npos) << r.err;
       }
-      ++crashed;
-      EXPECT_EQ(r.status, 4) << r.err;
-      ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
-      EXPECT_NE(r.err.find("crashed (segmentation fault)"), std::string::npos) << r.err;
     }
   }
   EXPECT_GT(crashed, 0);
+  RecordProperty("crashed", crashed);
+  RecordProperty("ended first", clean);
 }
 
 // Names, declaration lines and --trace lines are the plugin's text: bytes a

@@ -1,10 +1,11 @@
 // A plugin whose members end or hold the process they run in, each its own
 // way: abort(), C++ exceptions nobody in the plugin catches, exit() and
 // _exit(), a loop that never returns, unbounded recursion; threads that hold
-// stdio's locks or crash after their call returned; a helper process that
-// keeps standard output open; an unload routine that never returns; a
-// closed standard output; a string handle the host never made; a pointer
-// to a block's bytes kept and written through after its call.
+// stdio's locks, or crash after their call returned or as the library is
+// unloaded; a helper process that keeps standard output open; an unload
+// routine that never returns; a closed standard output; a string handle the
+// host never made; a pointer to a block's bytes kept and written through
+// after its call.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -68,6 +69,36 @@ int32_t CrashSoon(RBInteger delay) {
   return 1;
 }
 
+// A thread that waits for the library's unloading (in memory the library
+// does not own), lets the unloading go on once it runs, and crashes `delay`
+// microseconds later: as the session ends, before or after it finished.
+struct Wake {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+  bool go = false;
+  std::atomic<bool> awake{false};
+  useconds_t delay = 0;
+};
+Wake *gWake = nullptr;
+void *CrashAfterUnloading(void *wake) {
+  auto *w = static_cast<Wake *>(wake);
+  pthread_mutex_lock(&w->mutex);
+  while (!w->go) pthread_cond_wait(&w->cond, &w->mutex);
+  pthread_mutex_unlock(&w->mutex);
+  useconds_t delay = w->delay;
+  w->awake.store(true);
+  if (delay) usleep(delay);
+  raise(SIGSEGV);  // or the return from usleep into the unloaded library faults
+  return nullptr;
+}
+int32_t CrashAtUnload(RBInteger delay) {
+  gWake = new Wake;
+  gWake->delay = static_cast<useconds_t>(delay);
+  pthread_t thread;
+  pthread_create(&thread, nullptr, &CrashAfterUnloading, gWake);
+  return 1;
+}
+
 // A helper in a session of its own that sleeps with the session's standard
 // output open; its process id is the result.
 RBInteger StartHelper() {
@@ -85,6 +116,13 @@ void HangAtUnload() { gHangAtUnload.store(true); }
 struct Unloading {
   ~Unloading() {
     while (gHangAtUnload.load()) {
+    }
+    if (gWake) {
+      pthread_mutex_lock(&gWake->mutex);
+      gWake->go = true;
+      pthread_cond_signal(&gWake->cond);
+      pthread_mutex_unlock(&gWake->mutex);
+      while (!gWake->awake.load()) sched_yield();
     }
   }
 } gUnloading;
@@ -119,6 +157,7 @@ REALmethodDefinition gMethods[] = {
     {Proc(&Recurse), nullptr, "Recurse(depth as Integer) as Integer", kModuleMethodFlags, 0, nullptr},
     {Proc(&HoldStdout), nullptr, "HoldStdout() as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&HoldStderr), nullptr, "HoldStderr() as Int32", kModuleMethodFlags, 0, nullptr},
+    {Proc(&CrashAtUnload), nullptr, "CrashAtUnload(delay as Integer) as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&CrashSoon), nullptr, "CrashSoon(delay as Integer) as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&StartHelper), nullptr, "StartHelper() as Integer", kModuleMethodFlags, 0, nullptr},
     {Proc(&HangAtUnload), nullptr, "HangAtUnload()", kModuleMethodFlags, 0, nullptr},
