@@ -343,8 +343,12 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
   }
   gReport = new (shared) struct Report;
   // Whatever the session's processes start is reparented here when its
-  // parent ends, so that EndLeftovers finds it.
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // parent ends, so that EndLeftovers finds it. Where that is refused (under
+  // qemu-user) the session gets a process group of its own, which is ended
+  // with it, unless it reads a terminal, whose foreground group it must stay
+  // in.
+  const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  const bool group = !reaper && !isatty(0);
   sigset_t chld, before;
   sigemptyset(&chld);
   sigaddset(&chld, SIGCHLD);
@@ -357,6 +361,7 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
     return kExitCrashed;
   }
   if (child == 0) {
+    if (group) setpgid(0, 0);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     PrepareChild(parent);
     int status = session();
@@ -367,8 +372,10 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
     _exit(status);
   }
 
+  if (group) setpgid(child, child);
   bool timedOut = false;
   int status = Wait(child, limitMs, &timedOut);
+  if (group) kill(-child, SIGKILL);
   EndLeftovers();
   if (status == -1 && !timedOut) {
     std::fprintf(stderr, "xojo-host: error: lost the session: %s\n", std::strerror(errno));

@@ -377,16 +377,24 @@ bool Running(pid_t pid) {
   return static_cast<bool>(stat >> pidText >> name >> state) && state != "Z";
 }
 
-// A helper the plugin forks (in a session of its own, so a process group's
-// end would miss it) ends with the tool, and so lets go of its output.
+// A helper the plugin forks ends with the tool, and so lets go of its
+// output: one in the session's process group, and one in a session of its
+// own, which a process group's end would miss. (qemu-user refuses to make
+// the tool a subreaper; the tool ends the session's process group there,
+// which the first helper shows.)
 TEST(XojoHostContainmentProcess, ThePluginsHelpersEndWithTheSession) {
-  PipedRun run = RunPiped({kHostile, "StartHelper"}, 10);
-  EXPECT_TRUE(run.closed) << "the output stayed open";
-  EXPECT_EQ(run.status, 0) << run.err;
-  pid_t helper = static_cast<pid_t>(std::atol(run.out.c_str()));
-  ASSERT_GT(helper, 0) << run.out;
-  EXPECT_FALSE(Running(helper));
-  if (Running(helper)) kill(helper, SIGKILL);
+  const bool emulated = !std::string(XOJO_HOST_RUNNER).empty();
+  for (const char *ownSession : {"False", "True"}) {
+    if (emulated && std::string(ownSession) == "True") continue;
+    SCOPED_TRACE(std::string("in a session of its own: ") + ownSession);
+    PipedRun run = RunPiped({kHostile, "StartHelper", ownSession}, 10);
+    EXPECT_TRUE(run.closed) << "the output stayed open";
+    EXPECT_EQ(run.status, 0) << run.err;
+    pid_t helper = static_cast<pid_t>(std::atol(run.out.c_str()));
+    ASSERT_GT(helper, 0) << run.out;
+    EXPECT_FALSE(Running(helper));
+    if (Running(helper)) kill(helper, SIGKILL);
+  }
 }
 
 // A reader that stops reading holds the tool's printing, which counts

@@ -99,12 +99,12 @@ int32_t CrashAtUnload(RBInteger delay) {
   return 1;
 }
 
-// A helper in a session of its own that sleeps with the session's standard
-// output open; its process id is the result.
-RBInteger StartHelper() {
+// A helper (in a session of its own, if asked) that sleeps with the
+// session's standard output open; its process id is the result.
+RBInteger StartHelper(RBBoolean ownSession) {
   pid_t pid = fork();
   if (pid == 0) {
-    setsid();
+    if (ownSession) setsid();
     sleep(30);
     _exit(0);
   }
@@ -159,7 +159,7 @@ REALmethodDefinition gMethods[] = {
     {Proc(&HoldStderr), nullptr, "HoldStderr() as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&CrashAtUnload), nullptr, "CrashAtUnload(delay as Integer) as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&CrashSoon), nullptr, "CrashSoon(delay as Integer) as Int32", kModuleMethodFlags, 0, nullptr},
-    {Proc(&StartHelper), nullptr, "StartHelper() as Integer", kModuleMethodFlags, 0, nullptr},
+    {Proc(&StartHelper), nullptr, "StartHelper(ownSession as Boolean) as Integer", kModuleMethodFlags, 0, nullptr},
     {Proc(&HangAtUnload), nullptr, "HangAtUnload()", kModuleMethodFlags, 0, nullptr},
     {Proc(&CloseStdout), nullptr, "CloseStdout() as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&Keep), nullptr, "Keep(b as MemoryBlock)", kModuleMethodFlags, 0, nullptr},
