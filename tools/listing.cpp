@@ -1,7 +1,10 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
+
+#include "values.h"
 
 namespace xojohost {
 namespace {
@@ -36,16 +39,25 @@ Member FromProperty(const std::string &owner, OwnerKind ownerKind, MemberKind ki
                     p.getter, p.setter, p.flags);
 }
 
-void AddOwner(std::vector<Owner> &owners, Owner owner) {
-  auto same = std::find_if(owners.begin(), owners.end(), [&](const Owner &o) {
-    return o.name == owner.name && o.kind == owner.kind;
-  });
-  if (same != owners.end()) {
-    *same = std::move(owner);
-  } else {
-    owners.push_back(std::move(owner));
+// A later registration of the same owner replaces the earlier one in its
+// place; the index keeps that a constant cost however many owners there are.
+class Owners {
+ public:
+  void Add(Owner owner) {
+    auto key = std::make_pair(owner.name, owner.kind);
+    auto [it, added] = index_.emplace(std::move(key), owners_.size());
+    if (added) {
+      owners_.push_back(std::move(owner));
+    } else {
+      owners_[it->second] = std::move(owner);
+    }
   }
-}
+  std::vector<Owner> Take() { return std::move(owners_); }
+
+ private:
+  std::vector<Owner> owners_;
+  std::map<std::pair<std::string, OwnerKind>, size_t> index_;
+};
 
 }  // namespace
 
@@ -60,7 +72,7 @@ const char *KindWord(OwnerKind kind) { return kind == OwnerKind::Module ? "modul
 
 std::vector<Owner> ListOwners(const standin::Host &host) {
   // Registration order across modules and classes follows the log.
-  std::vector<Owner> owners;
+  Owners owners;
   size_t nextModule = 0, nextClass = 0;
   for (const std::string &line : host.Log()) {
     if (line.rfind("PluginRegisterModule(", 0) == 0 && nextModule < host.Modules().size()) {
@@ -74,7 +86,7 @@ std::vector<Owner> ListOwners(const standin::Host &host) {
         owner.members.push_back(
             FromProperty(owner.name, owner.kind, MemberKind::ModuleProperty, property));
       }
-      AddOwner(owners, std::move(owner));
+      owners.Add(std::move(owner));
     } else if (line.rfind("PluginRegisterClass(", 0) == 0 && nextClass < host.Classes().size()) {
       const standin::ClassRecord &c = host.Classes()[nextClass++];
       Owner owner{c.name.value_or("(unnamed class)"), OwnerKind::Class, {}};
@@ -90,10 +102,10 @@ std::vector<Owner> ListOwners(const standin::Host &host) {
       for (const auto &m : c.methods) {
         owner.members.push_back(FromMethod(owner.name, owner.kind, MemberKind::Method, m));
       }
-      AddOwner(owners, std::move(owner));
+      owners.Add(std::move(owner));
     }
   }
-  return owners;
+  return owners.Take();
 }
 
 namespace {
@@ -129,9 +141,12 @@ std::string Listing(const std::vector<Owner> &owners) {
       summary += std::to_string(c.second) + " " + noun;
     }
     if (summary.empty()) summary = "no members";
-    out += std::string(KindWord(owner.kind)) + " " + owner.name + " (" + summary + ")\n";
-    // Each member's line exactly as registered.
-    for (const Member &m : owner.members) out += "  " + m.line + "\n";
+    // Names and lines are the plugin's text: escaped as result strings are,
+    // so that none can move the cursor, ring, or start a line of its own.
+    out += std::string(KindWord(owner.kind)) + " " + Printable(owner.name, std::string::npos) +
+           " (" + summary + ")\n";
+    // Each member's line as registered.
+    for (const Member &m : owner.members) out += "  " + Printable(m.line, std::string::npos) + "\n";
   }
   return out;
 }

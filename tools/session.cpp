@@ -134,6 +134,7 @@ bool Session::Load(const std::string &path, std::string *why) {
     *why = "cannot load " + shown + ": it is " + kind + ", not a library file";
     return false;
   }
+  loadedPath_ = path;
   {
     InPlugin loading(Stage::Loading, path);
     library_ = std::make_unique<standin::PluginLibrary>(file);
@@ -156,11 +157,26 @@ bool Session::Load(const std::string &path, std::string *why) {
       *why = "REALPluginMain of " + shown + " threw " + CurrentException();
       return false;
     }
-    owners_ = ListOwners(host);
-    FindPlatformStandIn();
   }
+  // The host's own work, outside the plugin's time limit.
+  owners_ = ListOwners(host);
+  FindPlatformStandIn();
+  host.SetNoteReached(true);
   if (owners_.empty()) {
     *why = "REALPluginMain of " + shown + " registered no module and no class";
+    return false;
+  }
+  return true;
+}
+
+bool Session::Unload(std::string *why) {
+  if (library_) {
+    InPlugin unloading(Stage::Unloading, loadedPath_);
+    library_.reset();
+  }
+  const std::vector<std::string> damaged = TheHost().DamagedBlocks();
+  if (!damaged.empty()) {
+    *why = "the plugin wrote outside " + damaged.front() + " (found at the end of the session)";
     return false;
   }
   return true;
@@ -208,12 +224,14 @@ std::vector<Session::Form> Session::FormsNamed(const std::string &owner,
 std::string Session::Show(const std::string &label, const Value &value,
                           std::vector<std::string> *lines) {
   std::string text = FormatValue(value, TheHost());
+  // Labels are parameter and member names: text from the plugin.
+  const std::string shown = Printable(label, std::string::npos);
   if (keepHistory_) {
     history_.push_back({label, value});
     std::string n = "$" + std::to_string(history_.size());
-    lines->push_back(label.empty() ? n + " = " + text : n + " (" + label + ") = " + text);
+    lines->push_back(label.empty() ? n + " = " + text : n + " (" + shown + ") = " + text);
   } else {
-    lines->push_back(label.empty() ? text : label + " = " + text);
+    lines->push_back(label.empty() ? text : shown + " = " + text);
   }
   return text;
 }
@@ -377,6 +395,9 @@ bool Session::CallForm(const Form &form, const std::string &name, const std::vec
   Type resultType = TypeFromName(form.result);
   const void *function = form.setter ? form.member->setter : form.member->function;
   size_t logStart = TheHost().Log().size();
+  for (const Value &v : values) {
+    if (v.type == Type::MemoryBlock && v.object) TheHost().SetWritable(v.object, true);
+  }
   Value result;
   bool invoked = false;
   try {
@@ -394,14 +415,11 @@ bool Session::CallForm(const Form &form, const std::string &name, const std::vec
     return false;
   }
   if (trace_) {
+    // What the plugin asked holds its own text (names, declarations).
     const auto &log = TheHost().Log();
-    for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + log[i]);
+    for (size_t i = logStart; i < log.size(); ++i) lines->push_back("host: " + OneSafeLine(log[i]));
   }
-  // A write beside a block, in the slack its inaccessible pages leave:
-  // reported as the crash it would be on the other side of the block.
-  const std::vector<std::string> damaged = TheHost().DamagedBlocks();
-  if (!damaged.empty()) {
-    *why = member + " crashed (wrote outside " + damaged.front() + ")";
+  if (!GuardsIntactAfter(member, values, why) || !ValidResult(member, resultType, result, why)) {
     faulted_ = true;
     return false;
   }
@@ -413,6 +431,47 @@ bool Session::CallForm(const Form &form, const std::string &name, const std::vec
   }
   if (resultType != Type::None) Show("", result, lines);
   ShowArguments(form, values, lines);
+  return true;
+}
+
+bool Session::GuardsIntactAfter(const std::string &member, const std::vector<Value> &values,
+                                std::string *why) {
+  standin::Host &host = TheHost();
+  std::vector<REALobject> reached = host.TakeReached();
+  for (const Value &v : values) {
+    if (v.type == Type::MemoryBlock && v.object) reached.push_back(v.object);
+  }
+  // A write beside a block, in the slack its inaccessible pages leave:
+  // reported as the crash it would be on the other side of the block. Only
+  // the blocks the call reached are checked; every other block is closed for
+  // writing, so a pointer kept from an earlier call faults where it writes.
+  std::string damaged;
+  for (REALobject block : reached) {
+    if (damaged.empty() && !host.GuardsIntact(block)) damaged = host.Name(block);
+    host.SetWritable(block, false);
+  }
+  if (!damaged.empty()) {
+    *why = member + " crashed (wrote outside " + damaged + ")";
+    return false;
+  }
+  return true;
+}
+
+bool Session::ValidResult(const std::string &member, Type type, const Value &result,
+                          std::string *why) const {
+  const standin::Host &host = TheHost();
+  char address[32];
+  if (type == Type::String && result.text && !host.IsString(result.text)) {
+    std::snprintf(address, sizeof address, "%p", static_cast<const void *>(result.text));
+    *why = member + " returned an invalid string handle (" + address + ", not one the host made)";
+    return false;
+  }
+  if ((type == Type::MemoryBlock || type == Type::Window || type == Type::Point) && result.object &&
+      !host.IsObject(result.object)) {
+    std::snprintf(address, sizeof address, "%p", static_cast<const void *>(result.object));
+    *why = member + " returned an invalid object handle (" + address + ", not one the host made)";
+    return false;
+  }
   return true;
 }
 

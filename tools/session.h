@@ -23,6 +23,11 @@ constexpr int kExitBadPlugin = 3;   // not a loadable plugin, or it failed while
 constexpr int kExitCrashed = 4;     // a call (or the plugin between calls) faulted, aborted,
                                     // threw, exited or ran past the time limit
 constexpr int kExitRaised = 5;      // the call raised an exception (OutOfBoundsException)
+constexpr int kExitOutput = 6;      // standard output closed, failing, or blocked past the limit
+
+// The longest line of interactive mode, and the most the arguments of one
+// call may hold together (counting a blank between two), in bytes.
+constexpr size_t kLineLimit = size_t(1) << 20;
 
 struct HistoryEntry {
   std::string label;  // what it was: the call's member, or the block's parameter
@@ -35,6 +40,11 @@ class Session {
   bool Load(const std::string &path, std::string *why);
 
   const std::vector<Owner> &Owners() const { return owners_; }
+
+  // Unloads the plugin (its static destructors run) under the time limit,
+  // then checks once more every MemoryBlock's guard slack; false with a
+  // one-line reason in *why when the plugin wrote outside a block.
+  bool Unload(std::string *why);
 
   // Calls a member. `words` starts with the member's name ("Endian32Swap",
   // "VornhaldBitwiseModule.Endian32Swap", "OSXDockTile.Label"), then its
@@ -95,8 +105,16 @@ class Session {
   std::string Show(const std::string &label, const Value &value, std::vector<std::string> *lines);
 
   void FindPlatformStandIn();
+  // After a call: the guard slack of the blocks it was given or whose bytes
+  // it reached, which are then closed for writing until a call is given
+  // them again. False with the reason in *why.
+  bool GuardsIntactAfter(const std::string &member, const std::vector<Value> &values,
+                         std::string *why);
+  // A string or object handle in a result that the host never made.
+  bool ValidResult(const std::string &member, Type type, const Value &result, std::string *why) const;
 
   std::unique_ptr<standin::PluginLibrary> library_;
+  std::string loadedPath_;
   intptr_t (*newNativeWindow_)() = nullptr;  // the platform stand-in's, when the plugin brings one
   std::vector<Owner> owners_;
   std::vector<HistoryEntry> history_;

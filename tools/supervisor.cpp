@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <new>
+#include <vector>
 
 #include "session.h"
 #include "values.h"
@@ -21,21 +24,37 @@
 namespace xojohost {
 namespace {
 
+// A failed write to standard output whose file is no longer the one the
+// session started with.
+constexpr int kOutputReplaced = -1;
+
 // What the child tells the parent, in memory both share. The child writes
 // `what` and `startMs` before it publishes a new entry (`entries`, then
 // `stage`); the parent reads `what` only once the child has ended.
 struct Report {
   std::atomic<uint32_t> stage{static_cast<uint32_t>(Stage::Tool)};
-  std::atomic<uint32_t> entries{0};  // stages entered so far
-  std::atomic<uint32_t> startMs{0};  // when the latest stage was entered
-  std::atomic<int> signal{0};        // a fatal signal the child caught
-  std::atomic<bool> uncaught{false}; // std::terminate ran (an exception nobody caught)
-  std::atomic<bool> finished{false}; // the session returned its status
+  std::atomic<uint32_t> entries{0};   // stages entered so far
+  std::atomic<uint32_t> startMs{0};   // when the latest stage was entered
+  std::atomic<int> signal{0};         // a fatal signal the child caught
+  std::atomic<bool> uncaught{false};  // std::terminate ran (an exception nobody caught)
+  std::atomic<int> outputError{0};    // errno of a failed write to standard output
+  std::atomic<bool> finished{false};  // the session returned `status`
+  std::atomic<int> status{0};
+  // The plugin code that ran last, and the stage it ran in.
+  std::atomic<uint32_t> whatStage{static_cast<uint32_t>(Stage::Tool)};
   char what[1024] = "";
 };
 
 Report *gReport = nullptr;
 alignas(16) char gAltStack[1 << 16];
+
+// Standard output as the session found it, to notice a plugin closing or
+// replacing it.
+struct OutputIdentity {
+  bool open = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+} gOutput;
 
 uint32_t NowMs() {
   timespec t{};
@@ -44,8 +63,9 @@ uint32_t NowMs() {
                                static_cast<uint64_t>(t.tv_nsec) / 1000000u);
 }
 
-bool RunsPluginCode(Stage s) {
-  return s == Stage::Loading || s == Stage::Starting || s == Stage::Calling;
+bool Timed(Stage s) {
+  return s == Stage::Loading || s == Stage::Starting || s == Stage::Calling ||
+         s == Stage::Printing || s == Stage::Unloading;
 }
 
 // The signals that would end the child with a core dump (and, under
@@ -80,6 +100,8 @@ void PrepareChild(pid_t parent) {
   sigfillset(&sa.sa_mask);
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
   std::set_terminate(OnTerminate);
+  struct stat st {};
+  if (fstat(1, &st) == 0) gOutput = {true, st.st_dev, st.st_ino};
 }
 
 std::string SignalName(int sig) {
@@ -108,17 +130,28 @@ struct Ending {
   bool timedOut = false;
 };
 
+bool IsFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
 std::string Verb(const Ending &e, uint32_t limitMs) {
   if (e.timedOut) return "did not finish within " + Seconds(limitMs) + " (--timeout)";
   if (e.signal == SIGABRT) return e.uncaught ? "aborted (an uncaught C++ exception)" : "aborted";
-  if (e.signal == SIGSEGV || e.signal == SIGBUS || e.signal == SIGFPE || e.signal == SIGILL) {
-    return "crashed (" + SignalName(e.signal) + ")";
-  }
+  if (IsFault(e.signal)) return "crashed (" + SignalName(e.signal) + ")";
   if (e.signal) return "was ended by " + SignalName(e.signal);
   return "ended the process (exit status " + std::to_string(e.exitStatus) + ")";
 }
 
-int Tell(Stage stage, const std::string &what, const Ending &e, uint32_t limitMs) {
+// The plugin code that ran last, as the end of "after ...".
+std::string LastPluginCode(Stage stage, const std::string &what) {
+  switch (stage) {
+    case Stage::Loading: return "loading " + what;
+    case Stage::Starting: return "REALPluginMain of " + what;
+    case Stage::Unloading: return "unloading " + what;
+    default: return what;
+  }
+}
+
+int Tell(Stage stage, Stage whatStage, const std::string &what, const Ending &e,
+         uint32_t limitMs) {
   std::string verb = Verb(e, limitMs);
   std::string line;
   int status = kExitCrashed;
@@ -133,17 +166,31 @@ int Tell(Stage stage, const std::string &what, const Ending &e, uint32_t limitMs
       break;
     case Stage::Calling:
       line = what + " " + verb;
-      if (!e.timedOut && (e.signal == SIGSEGV || e.signal == SIGBUS || e.signal == SIGFPE ||
-                          e.signal == SIGILL)) {
+      if (!e.timedOut && IsFault(e.signal)) {
         line += "; an argument outside what it accepts, such as an index past the end of a "
                 "MemoryBlock?";
       }
       break;
-    case Stage::Between:
-      line = "the plugin " + verb + " outside a call (after " + what + ")";
+    case Stage::Unloading:
+      line = "unloading " + what + " " + verb;
       break;
+    case Stage::Printing:
+      if (e.timedOut) {
+        line = "writing to standard output did not finish within " + Seconds(limitMs) +
+               " (--timeout)";
+        status = kExitOutput;
+        break;
+      }
+      [[fallthrough]];
+    case Stage::Between:
+    case Stage::Reading:
     case Stage::Tool:
-      line = "xojo-host " + verb;
+      if (whatStage == Stage::Tool) {
+        line = "xojo-host " + verb;
+      } else {
+        line = "the plugin " + verb + " outside a call (after " + LastPluginCode(whatStage, what) +
+               ")";
+      }
       break;
   }
   std::fflush(stdout);
@@ -151,7 +198,21 @@ int Tell(Stage stage, const std::string &what, const Ending &e, uint32_t limitMs
   return status;
 }
 
-// Waits for the child; kills it when plugin code runs past the limit.
+int TellOutputError(int error, Stage whatStage, const std::string &what) {
+  std::string line = "cannot write to standard output: ";
+  if (error == kOutputReplaced) {
+    line += "it was closed or replaced by another file";
+  } else if (error == EBADF) {
+    line += "it is closed";
+  } else {
+    line += std::strerror(error);
+  }
+  if (whatStage != Stage::Tool) line += " (after " + LastPluginCode(whatStage, what) + ")";
+  std::fprintf(stderr, "xojo-host: error: %s\n", OneSafeLine(line).c_str());
+  return kExitOutput;
+}
+
+// Waits for the child; kills it when a timed stage runs past the limit.
 int Wait(pid_t child, uint32_t limitMs, bool *timedOut) {
   sigset_t chld;
   sigemptyset(&chld);
@@ -163,12 +224,12 @@ int Wait(pid_t child, uint32_t limitMs, bool *timedOut) {
     if (w < 0 && errno != EINTR) return -1;
     if (!limitMs) continue;
     uint32_t wait = limitMs;
-    if (RunsPluginCode(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
+    if (Timed(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
       uint32_t entry = gReport->entries.load(std::memory_order_acquire);
       uint32_t elapsed = NowMs() - gReport->startMs.load(std::memory_order_relaxed);
       if (elapsed >= limitMs) {
         if (gReport->entries.load(std::memory_order_acquire) == entry &&
-            RunsPluginCode(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
+            Timed(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
           kill(child, SIGKILL);
           while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
           }
@@ -185,12 +246,64 @@ int Wait(pid_t child, uint32_t limitMs, bool *timedOut) {
   }
 }
 
+// This process's children: the session, and whatever the session's
+// processes left behind once their parents ended (this process is their
+// subreaper).
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+  return children;
+}
+
+// Ends every process the plugin started: each one killed is reaped here, and
+// its own children come here in turn, until none is left.
+void EndLeftovers() {
+  for (int round = 0; round < 10000; ++round) {
+    std::vector<pid_t> left = Children();
+    if (left.empty()) break;
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    for (pid_t pid : left) {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// What the plugin left in stdio's buffer, written before the host's own
+// text, unless a plugin thread holds stdio's lock.
+void FlushPluginOutput(FILE *stream) {
+  if (ftrylockfile(stream) != 0) return;
+  fflush_unlocked(stream);
+  funlockfile(stream);
+}
+
+bool WriteAll(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+[[noreturn]] void EndForOutput(int error) {
+  if (gReport) gReport->outputError.store(error);
+  _exit(kExitOutput);
+}
+
 }  // namespace
 
 void EnterStage(Stage stage, const std::string &what) {
-  std::fflush(stdout);
   if (!gReport) return;
-  std::snprintf(gReport->what, sizeof gReport->what, "%s", what.c_str());
+  if (!what.empty()) {
+    std::snprintf(gReport->what, sizeof gReport->what, "%s", what.c_str());
+    gReport->whatStage.store(static_cast<uint32_t>(stage), std::memory_order_relaxed);
+  }
   gReport->startMs.store(NowMs(), std::memory_order_relaxed);
   gReport->entries.fetch_add(1, std::memory_order_release);
   gReport->stage.store(static_cast<uint32_t>(stage), std::memory_order_release);
@@ -198,6 +311,26 @@ void EnterStage(Stage stage, const std::string &what) {
 
 void LeaveStage() {
   if (gReport) gReport->stage.store(static_cast<uint32_t>(Stage::Between), std::memory_order_release);
+}
+
+void PrintOut(const std::string &text) {
+  InStage printing(Stage::Printing);
+  FlushPluginOutput(stdout);
+  if (text.empty()) return;
+  if (gReport) {
+    struct stat st {};
+    if (fstat(1, &st) != 0) EndForOutput(errno);
+    if (!gOutput.open || st.st_dev != gOutput.device || st.st_ino != gOutput.inode) {
+      EndForOutput(kOutputReplaced);
+    }
+  }
+  if (!WriteAll(1, text.data(), text.size())) EndForOutput(errno);
+}
+
+void PrintError(const std::string &why) {
+  FlushPluginOutput(stderr);
+  std::string line = "xojo-host: error: " + OneSafeLine(why) + "\n";
+  WriteAll(2, line.data(), line.size());
 }
 
 int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
@@ -209,6 +342,13 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
     return kExitCrashed;
   }
   gReport = new (shared) struct Report;
+  // Whatever the session's processes start is reparented here when its
+  // parent ends, so that EndLeftovers finds it. Where that is refused (under
+  // qemu-user) the session gets a process group of its own, which is ended
+  // with it, unless it reads a terminal, whose foreground group it must stay
+  // in.
+  const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  const bool group = !reaper && !isatty(0);
   sigset_t chld, before;
   sigemptyset(&chld);
   sigaddset(&chld, SIGCHLD);
@@ -221,27 +361,41 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
     return kExitCrashed;
   }
   if (child == 0) {
+    if (group) setpgid(0, 0);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     PrepareChild(parent);
     int status = session();
-    std::fflush(nullptr);
+    PrintOut(std::string());
+    FlushPluginOutput(stderr);
+    gReport->status.store(status);
     gReport->finished.store(true);
     _exit(status);
   }
 
+  if (group) setpgid(child, child);
   bool timedOut = false;
   int status = Wait(child, limitMs, &timedOut);
+  if (group) kill(-child, SIGKILL);
+  EndLeftovers();
   if (status == -1 && !timedOut) {
     std::fprintf(stderr, "xojo-host: error: lost the session: %s\n", std::strerror(errno));
     return kExitCrashed;
   }
-  if (gReport->finished.load() && WIFEXITED(status)) return WEXITSTATUS(status);
+  int caught = gReport->signal.load();
+  // A crash counts whenever it came, even once the session had finished.
+  if (!caught && !timedOut && gReport->finished.load() && WIFEXITED(status) &&
+      WEXITSTATUS(status) == gReport->status.load()) {
+    return WEXITSTATUS(status);
+  }
 
   auto stage = static_cast<Stage>(gReport->stage.load());
+  auto whatStage = static_cast<Stage>(gReport->whatStage.load());
+  std::string what = Printable(gReport->what, 4096);
+  int outputError = gReport->outputError.load();
   Ending ending;
   ending.timedOut = timedOut;
   ending.uncaught = gReport->uncaught.load();
-  if (int caught = gReport->signal.load()) {
+  if (caught) {
     ending.signal = caught;
   } else if (WIFSIGNALED(status)) {
     ending.signal = WTERMSIG(status);
@@ -249,11 +403,18 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
     ending.exitStatus = WEXITSTATUS(status);
   }
   // A closed output pipe ends the host as it ends any filter: quietly.
-  if (ending.signal == SIGPIPE && !RunsPluginCode(stage)) {
+  bool pipeGone = (!timedOut && outputError == EPIPE && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == kExitOutput) ||
+                  (ending.signal == SIGPIPE && !caught && stage == Stage::Printing);
+  if (pipeGone) {
     signal(SIGPIPE, SIG_DFL);
     raise(SIGPIPE);
   }
-  return Tell(stage, Printable(gReport->what, 4096), ending, limitMs);
+  if (outputError && !timedOut && !caught && WIFEXITED(status) &&
+      WEXITSTATUS(status) == kExitOutput) {
+    return TellOutputError(outputError, whatStage, what);
+  }
+  return Tell(stage, whatStage, what, ending, limitMs);
 }
 
 }  // namespace xojohost

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "line_reader.h"
 #include "session.h"
 #include "supervisor.h"
 
@@ -73,52 +73,72 @@ MemoryBlocks of a call are kept, so $N passes the same block on. Also:
 
 The plugin runs in a process of its own that xojo-host watches, so whatever
 it does ends in one error line: a fault, abort(), an uncaught C++ exception,
-exit() or _exit(), or plugin code (a static constructor, REALPluginMain, a
-call) running longer than --timeout SECONDS allows (60 by default, 0 for no
-limit; fractions such as 0.5 allowed). The limit counts each of those on its
-own, never the wait for input in interactive mode.
+exit() or _exit(), at any moment after it is loaded (in a thread of its own
+too, even as the session ends), or a stage running longer than --timeout
+SECONDS allows (60 by default, 0 for no limit; fractions such as 0.5
+allowed). The limit counts each stage on its own: loading the library (its
+static constructors), REALPluginMain, each call, each writing of output, and
+unloading (its static destructors); never the host's own cataloguing of what
+was registered, nor the wait for input in interactive mode. Processes the
+plugin starts end with the session. The host writes its output and errors
+itself, so a plugin thread holding stdio's locks cannot stop it.
 
 Errors are one line on standard error. Text from the input or the plugin is
 echoed with control characters, C1 controls and bytes that are not valid
 UTF-8 as \xNN and a backslash as \\; a word longer than 80 characters is cut
-there and ends in "...". A NUL byte in a word is an error.
+there and ends in "...". A NUL byte in a word is an error. Names and
+declaration lines in a listing, labels and --trace lines are escaped the
+same way, never cut.
+
+Limits: a line of interactive mode holds at most 1048576 bytes (1 MiB), and
+so do the arguments of a call together; a longer one is an error (status 1)
+and is never read into memory whole.
 
 Exit status:
   0  success
   1  a bad call: unknown member, wrong number or type of arguments, malformed
-     hex, a $N or @N that is not a whole reference ($1x), a NUL byte; in
-     interactive mode, any line that failed
+     hex, a $N or @N that is not a whole reference ($1x), a NUL byte, a line
+     or arguments past the limit; in interactive mode, any line that failed
   2  bad options
   3  PLUGIN is not a usable plugin: no such file, not a regular file (a
      directory, a FIFO, a device: refused before opening), cannot be loaded,
      has no REALPluginMain, registers nothing, or loading it or its
      REALPluginMain crashed, aborted, threw, exited or ran out of time
   4  a call crashed (a fault, or a write beside a MemoryBlock), aborted,
-     threw a C++ exception, ended the process or ran out of time (or the
-     plugin did so between calls); in interactive mode the session ends there
+     threw a C++ exception, ended the process, ran out of time or returned
+     a string or object handle the host never made; or the plugin did any of
+     that between calls, in a thread, or while it was unloaded; in
+     interactive mode the session ends there
   5  the call raised an exception through the host, printed as "BitSet raised
      OutOfBoundsException" (nothing else is printed for that call); in
      interactive mode the line counts as failed and the session goes on
+  6  standard output is closed, was closed or replaced by the plugin, cannot
+     be written, or a writing of output did not finish within --timeout (a
+     reader that stopped reading); a reader that went away ends xojo-host
+     quietly, by SIGPIPE, as it ends any filter
 )USAGE";
 
 int Fail(int code, const std::string &why) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "xojo-host: error: %s\n", OneSafeLine(why).c_str());
+  PrintError(why);
   return code;
 }
 
 void Print(const std::vector<std::string> &lines) {
-  for (const auto &line : lines) std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  std::string text;
+  for (const auto &line : lines) text += line + "\n";
+  PrintOut(text);
 }
 
-void PrintHistory(const Session &session) {
+std::string History(const Session &session) {
   const auto &history = session.History();
+  std::string text;
   for (size_t i = 0; i < history.size(); ++i) {
-    std::string label = history[i].label.empty() ? "" : " (" + history[i].label + ")";
-    std::printf("$%zu%s = %s\n", i + 1, label.c_str(),
-                FormatValue(history[i].value, standin::Host::Get()).c_str());
+    std::string label =
+        history[i].label.empty() ? "" : " (" + Printable(history[i].label, std::string::npos) + ")";
+    text += "$" + std::to_string(i + 1) + label + " = " +
+            FormatValue(history[i].value, standin::Host::Get()) + "\n";
   }
+  return text;
 }
 
 // A line of interactive mode that is one of its own commands (help, list,
@@ -127,11 +147,11 @@ bool RunCommand(const Session &session, const std::vector<Word> &words) {
   if (words.size() != 1 || words[0].quoted) return false;
   const std::string &command = words[0].text;
   if (command == "help") {
-    std::printf("%s", kUsage);
+    PrintOut(kUsage);
   } else if (command == "list") {
-    std::printf("%s", Listing(session.Owners()).c_str());
+    PrintOut(Listing(session.Owners()));
   } else if (command == "history") {
-    PrintHistory(session);
+    PrintOut(History(session));
   } else {
     return false;
   }
@@ -142,13 +162,18 @@ int Interactive(Session &session) {
   session.SetKeepHistory(true);
   bool tty = isatty(0);
   bool anyFailed = false;
+  LineReader input(0, kLineLimit);
   std::string line;
-  for (;;) {
-    if (tty) {
-      std::printf("> ");
-      std::fflush(stdout);
+  for (size_t number = 1;; ++number) {
+    if (tty) PrintOut("> ");
+    LineReader::Result read = input.Next(&line);
+    if (read == LineReader::Result::End) break;
+    if (read == LineReader::Result::TooLong) {
+      Fail(kExitBadCall, "line " + std::to_string(number) + " is longer than " +
+                             std::to_string(kLineLimit) + " bytes, the most a line may hold");
+      anyFailed = true;
+      continue;
     }
-    if (!std::getline(std::cin, line)) break;
     std::vector<Word> words;
     std::string why;
     if (!SplitLine(line, &words, &why)) {
@@ -169,8 +194,26 @@ int Interactive(Session &session) {
       anyFailed = true;
     }
   }
-  if (tty) std::printf("\n");
+  if (tty) PrintOut("\n");
   return anyFailed ? kExitBadCall : kExitOk;
+}
+
+// The calls of the session: a listing, one call, or interactive mode.
+int RunCalls(Session &session, bool interactive, const std::vector<std::string> &call) {
+  if (interactive) return Interactive(session);
+  if (call.empty()) {
+    PrintOut(Listing(session.Owners()));
+    return kExitOk;
+  }
+  std::vector<Word> words;
+  for (const std::string &arg : call) words.push_back(ArgumentWord(arg));
+  std::vector<std::string> lines;
+  std::string why;
+  bool ok = session.Call(words, &lines, &why);
+  Print(lines);
+  if (ok) return kExitOk;
+  if (session.Faulted()) return Fail(kExitCrashed, why);
+  return Fail(session.LastCallRaised() ? kExitRaised : kExitBadCall, why);
 }
 
 // Everything after the options, run in the supervised child process.
@@ -179,21 +222,12 @@ int RunSession(const std::string &path, bool interactive, bool trace,
   Session session;
   session.SetTrace(trace);
   std::string why;
-  if (!session.Load(path, &why)) return Fail(kExitBadPlugin, why);
-
-  if (interactive) return Interactive(session);
-  if (call.empty()) {
-    std::printf("%s", Listing(session.Owners()).c_str());
-    return kExitOk;
-  }
-  std::vector<Word> words;
-  for (const std::string &arg : call) words.push_back(ArgumentWord(arg));
-  std::vector<std::string> lines;
-  bool ok = session.Call(words, &lines, &why);
-  Print(lines);
-  if (ok) return kExitOk;
-  if (session.Faulted()) return Fail(kExitCrashed, why);
-  return Fail(session.LastCallRaised() ? kExitRaised : kExitBadCall, why);
+  int status = session.Load(path, &why) ? RunCalls(session, interactive, call)
+                                        : Fail(kExitBadPlugin, why);
+  // After a fault the plugin may be in any state: the session just ends.
+  if (status == kExitCrashed) return status;
+  if (!session.Unload(&why)) return Fail(kExitCrashed, why);
+  return status;
 }
 
 // "--timeout" SECONDS: a whole or decimal number, 0 for none, up to a week.
@@ -269,8 +303,15 @@ int main(int argc, char **argv) {
   Options o;
   std::string why;
   if (!ParseOptions(argc, argv, &o, &why)) return Fail(kExitUsage, why);
+  size_t callBytes = 0;
+  for (const std::string &word : o.call) callBytes += word.size() + 1;
+  if (callBytes > kLineLimit + 1) {
+    return Fail(kExitBadCall, "the call's arguments hold " + std::to_string(callBytes - 1) +
+                                  " bytes; they may hold " + std::to_string(kLineLimit) +
+                                  " together");
+  }
   if (o.help) {
-    std::printf("%s", kUsage);
+    PrintOut(kUsage);
     return kExitOk;
   }
   if (o.version) {

@@ -60,6 +60,19 @@ class GuardedBytes {
   GuardedBytes(const GuardedBytes &) = delete;
   GuardedBytes &operator=(const GuardedBytes &) = delete;
 
+  void SetWritable(bool writable) {
+    if (!open_ || writable == writable_) return;
+    writable_ = writable;
+#if defined(_WIN32)
+    DWORD before = 0;
+    if (!VirtualProtect(openStart_, open_, writable ? PAGE_READWRITE : PAGE_READONLY, &before)) {
+      std::abort();
+    }
+#else
+    if (mprotect(openStart_, open_, writable ? PROT_READ | PROT_WRITE : PROT_READ) != 0) std::abort();
+#endif
+  }
+
   uint8_t *data() { return data_; }
   size_t size() const { return size_; }
   bool SlackIntact() const {
@@ -89,6 +102,7 @@ class GuardedBytes {
   size_t open_ = 0;
   uint8_t *data_ = nullptr;       // the block's first byte
   size_t size_ = 0;
+  bool writable_ = true;          // the accessible pages can be written
 };
 
 }  // namespace
@@ -281,6 +295,8 @@ void Host::Reset() {
   createInstanceWorks_ = true;
   nextId_ = 1;
   logging_ = true;
+  noteReached_ = false;
+  reached_.clear();
   cfStringMaker_ = nullptr;
 }
 
@@ -378,6 +394,22 @@ std::vector<uint8_t> Host::Bytes(REALobject block) const {
 bool Host::GuardsIntact(REALobject block) const {
   Object *o = Find(block);
   return o && o->bytes && o->bytes->SlackIntact();
+}
+
+std::vector<REALobject> Host::TakeReached() {
+  const CallLock lock(gCallLock);
+  std::vector<REALobject> reached;
+  reached.swap(reached_);
+  std::sort(reached.begin(), reached.end());
+  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+  return reached;
+}
+
+void Host::SetWritable(REALobject block, bool writable) {
+  // Plugin threads may open the same block through Operator_Convert meanwhile.
+  const CallLock lock(gCallLock);
+  Object *o = Find(block);
+  if (o && o->bytes) o->bytes->SetWritable(writable);
 }
 
 std::vector<std::string> Host::DamagedBlocks() const {
@@ -504,6 +536,10 @@ std::vector<std::string> Host::TakeRaised() {
 void *Host::ConvertToPtr(REALobject block) {
   if (logging_) Note(Name(block) + ".Operator_Convert()");
   Object *o = Find(block);
+  if (o && o->bytes && noteReached_) {
+    o->bytes->SetWritable(true);
+    reached_.push_back(block);
+  }
   return o && o->bytes ? o->bytes->data() : nullptr;
 }
 

@@ -132,6 +132,17 @@ class Host {
   bool GuardsIntact(REALobject block) const;
   // Every block whose slack bytes changed ("MemoryBlock#2").
   std::vector<std::string> DamagedBlocks() const;
+  // While on, the host notes each block whose bytes it hands a plugin
+  // (Operator_Convert) and opens them for writing, so that a caller can check
+  // just the blocks a call reached; TakeReached gives those noted since it
+  // was last asked, once each, and forgets them. Plugin threads may add to
+  // it meanwhile.
+  void SetNoteReached(bool on) { noteReached_ = on; }
+  std::vector<REALobject> TakeReached();
+  // Whether a block's bytes (and the slack beside them) can be written: a
+  // caller closes the blocks no call is working on, so that a write through
+  // a pointer a plugin kept faults at the instruction that makes it.
+  void SetWritable(REALobject block, bool writable);
   REALobject NewWindow(RBInteger handle);
   // What "TrueWindow() as Window" of `window` gives (itself, until set).
   void SetTrueWindow(REALobject window, REALobject trueWindow);
@@ -238,6 +249,8 @@ class Host {
   bool createInstanceWorks_ = true;
   int nextId_ = 1;
   bool logging_ = true;
+  bool noteReached_ = false;
+  std::vector<REALobject> reached_;
   std::function<const void *(const std::string &)> cfStringMaker_;
   std::thread::id mainThread_;
   std::optional<bool> mainThreadAnswer_;

@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -30,6 +32,8 @@ using vhtest::Outcome;
 const std::string kTool = XOJO_HOST_PATH;
 const std::string kFixture = FIXTURE_PLUGIN_PATH;
 const std::string kHostile = HOSTILE_PLUGIN_PATH;
+const std::string kGarish = GARISH_PLUGIN_PATH;
+const std::string kCrowd = CROWD_PLUGIN_PATH;
 
 // The command that starts the tool: the tool itself, or an emulator and the
 // tool ("qemu-arm|-L|/usr/arm-linux-gnueabihf" in the ARM builds).
@@ -150,7 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "Hostile.Recurse(depth as Integer) as Integer crashed (segmentation fault)" +
                     kCallFaultHint},
         Hostile{"InteractiveEndsAtTheException", {"-i", kHostile}, "ThrowInt\nAbort\n", 4,
-                "Hostile.ThrowInt() threw a C++ exception of type int"}),
+                "Hostile.ThrowInt() threw a C++ exception of type int"},
+        Hostile{"ClosesStandardOutput", {kHostile, "CloseStdout"}, "", 6,
+                "cannot write to standard output: it is closed (after Hostile.CloseStdout() as "
+                "Int32)"},
+        Hostile{"ReturnsAStringTheHostNeverMade", {kHostile, "ForgedString"}, "", 4,
+                "Hostile.ForgedString() as String returned an invalid string handle (*"},
+        // The pointer kept from the first call writes beside a block the
+        // second call was not given: closed for writing, it faults there.
+        Hostile{"WritesThroughAKeptPointer", {"-i", kHostile}, "Keep 0000\nScribble\n", 4,
+                "Hostile.Scribble() crashed (segmentation fault)" + kCallFaultHint}),
+    [](const ::testing::TestParamInfo<Hostile> &p) { return p.param.what; });
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheCalls, XojoHostContainment,
+    ::testing::Values(
+        Hostile{"UnloadNeverReturns", {"--timeout", "1", kHostile, "HangAtUnload"}, "", 4,
+                "unloading " + kHostile + " did not finish within 1 second (--timeout)"}),
     [](const ::testing::TestParamInfo<Hostile> &p) { return p.param.what; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown member 'Neg\\x0Aate16' (list shows the members)"},
         Hostile{"LongWord", {kFixture, "Negate16", std::string(100000, '7') + "\x01"}, "", 1,
                 "argument 1 of Negate16 (v as Int16): '" + std::string(80, '7') + "...'" +
-                    kNotAnInt16}),
+                    kNotAnInt16},
+        Hostile{"ArgumentsPastTheLimit",
+                {kFixture, "Echo", std::string(120000, 'a'), std::string(120000, 'a'),
+                 std::string(120000, 'a'), std::string(120000, 'a'), std::string(120000, 'a'),
+                 std::string(120000, 'a'), std::string(120000, 'a'), std::string(120000, 'a'),
+                 std::string(120000, 'a')},
+                "", 1, "the call's arguments hold 1080013 bytes; they may hold 1048576 together"},
+        Hostile{"LinePastTheLimit", {"-i", kFixture},
+                std::string(1048577, 'x') + "\nNegate16 1\n", 1,
+                "line 1 is longer than 1048576 bytes, the most a line may hold"}),
     [](const ::testing::TestParamInfo<Hostile> &p) { return p.param.what; });
 
 // The session's own lines before a fault stay, in order, before the one
@@ -274,6 +303,246 @@ TEST(XojoHostContainmentProcess, ThePluginsProcessEndsWithTheHost) {
   }
   EXPECT_FALSE(running());
   if (running()) kill(child, SIGKILL);
+}
+
+// Runs the tool with its standard output on a pipe, as out=$(xojo-host ...)
+// does: what it wrote until the pipe's last writer closed it (or `limit`
+// seconds passed), whether that happened, and how the tool ended.
+struct PipedRun {
+  std::string out;
+  bool closed = false;
+  int status = -1;
+  std::string err;
+};
+
+PipedRun RunPiped(const std::vector<std::string> &args, int limit, bool read = true,
+                  const std::string &input = "") {
+  PipedRun run;
+  char dir[] = "/tmp/vh-piped-XXXXXX";
+  if (!mkdtemp(dir)) return run;
+  std::string in = std::string(dir) + "/in", err = std::string(dir) + "/err";
+  std::ofstream(in, std::ios::binary) << input;
+  int out[2];
+  if (pipe(out) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = Spawn(args, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  while (pid && std::chrono::steady_clock::now() < deadline) {
+    if (!read) {
+      if (waitpid(pid, &run.status, WNOHANG) == pid) {
+        run.closed = true;
+        pid = 0;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    char buffer[4096];
+    ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      run.out.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+      run.closed = true;
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  close(out[0]);
+  if (pid) {
+    if (waitpid(pid, &run.status, WNOHANG) != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &run.status, 0);
+    }
+  }
+  run.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : 128 + WTERMSIG(run.status);
+  run.err = vhtest::ReadFile(err);
+  std::remove(in.c_str());
+  std::remove(err.c_str());
+  rmdir(dir);
+  return run;
+}
+
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, name, state;
+  return static_cast<bool>(stat >> pidText >> name >> state) && state != "Z";
+}
+
+// A helper the plugin forks ends with the tool, and so lets go of its
+// output: one in the session's process group, and one in a session of its
+// own, which a process group's end would miss. (qemu-user refuses to make
+// the tool a subreaper; the tool ends the session's process group there,
+// which the first helper shows.)
+TEST(XojoHostContainmentProcess, ThePluginsHelpersEndWithTheSession) {
+  const bool emulated = !std::string(XOJO_HOST_RUNNER).empty();
+  for (const char *ownSession : {"False", "True"}) {
+    if (emulated && std::string(ownSession) == "True") continue;
+    SCOPED_TRACE(std::string("in a session of its own: ") + ownSession);
+    PipedRun run = RunPiped({kHostile, "StartHelper", ownSession}, 10);
+    EXPECT_TRUE(run.closed) << "the output stayed open";
+    EXPECT_EQ(run.status, 0) << run.err;
+    pid_t helper = static_cast<pid_t>(std::atol(run.out.c_str()));
+    ASSERT_GT(helper, 0) << run.out;
+    EXPECT_FALSE(Running(helper));
+    if (Running(helper)) kill(helper, SIGKILL);
+  }
+}
+
+// A reader that stops reading holds the tool's printing, which counts
+// against the limit like any stage.
+TEST(XojoHostContainmentProcess, OutputNoOneReadsEndsAtTheLimit) {
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "help\n";
+  PipedRun run = RunPiped({"--timeout", "1", "-i", kFixture}, 20, false, input);
+  ASSERT_TRUE(run.closed) << "still running after 20 s";
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.err,
+            "xojo-host: error: writing to standard output did not finish within 1 second "
+            "(--timeout)\n");
+}
+
+// Plugin threads that hold stdio's locks on standard output and standard
+// error stop neither the tool's output nor its error lines.
+TEST(XojoHostContainmentProcess, HeldStdioLocksStopNothing) {
+  Outcome r = vhtest::RunProgram(ToolCommand({"--timeout", "2", "-i", kHostile}),
+                                 "HoldStdout\nHoldStderr\nNoSuch\nHoldStdout\n", 20);
+  // The second HoldStdout waits for the lock the first one holds: the only
+  // stage that runs out of time.
+  ASSERT_FALSE(r.killed);
+  EXPECT_EQ(r.out, "$1 = 1\n$2 = 1\n");
+  EXPECT_EQ(r.err,
+            "xojo-host: error: unknown member 'NoSuch' (list shows the members)\n"
+            "xojo-host: error: Hostile.HoldStdout() as Int32 did not finish within 2 seconds "
+            "(--timeout)\n");
+  EXPECT_EQ(r.status, 4);
+}
+
+// A thread that crashes as its call returns, or just as the library is
+// unloaded at the session's end, over delays that land the crash before,
+// during and after the session's last steps: the crash is reported, with
+// status 4 and one line, unless the process had ended before it came (then
+// the run is a plain success). Never an unexplained status.
+TEST(XojoHostContainmentProcess, ACrashAfterTheCallIsNeverLost) {
+  struct Way {
+    const char *member;
+    std::vector<int> delays;  // microseconds
+  };
+  int crashed = 0, clean = 0;
+  const Way ways[] = {{"CrashSoon", {0, 300, 1000}}, {"CrashAtUnload", {0, 25, 50, 100, 200, 300}}};
+  for (const Way &way : ways) {
+    for (int delay : way.delays) {
+      for (int run = 0; run < 4; ++run) {
+        Outcome r = Tool({kHostile, way.member, std::to_string(delay)});
+        SCOPED_TRACE(std::string(way.member) + " " + std::to_string(delay) + " us, run " +
+                     std::to_string(run));
+        if (r.status == 0) {
+          ++clean;
+          EXPECT_EQ(r.out, "1\n");
+          EXPECT_EQ(r.err, "");
+          continue;
+        }
+        ++crashed;
+        EXPECT_EQ(r.status, 4) << r.err;
+        ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("crashed (segmentation fault)"), std::string::npos) << r.err;
+      }
+    }
+  }
+  EXPECT_GT(crashed, 0);
+  RecordProperty("crashed", crashed);
+  RecordProperty("ended first", clean);
+}
+
+// Names, declaration lines and --trace lines are the plugin's text: bytes a
+// terminal acts on, and line ends that would forge lines, come out escaped.
+TEST(XojoHostContainmentText, PluginTextIsEscaped) {
+  Outcome list = Tool({kGarish});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "module Garish\\x1B[31m\\x07\\xFF\\x0Amodule Forged (2 methods)\n"
+            "  Ask() as Int32\n"
+            "  Plain\\x1B]0;title\\x07() as Int32\\x0D\\x0Aforged\n");
+  Outcome trace = Tool({"--trace", kGarish, "Ask"});
+  EXPECT_EQ(trace.status, 0) << trace.err;
+  EXPECT_EQ(trace.out, "host: ask \\x1B[2J\\x07\\xFF\\x0Ahost: forged\n1\n");
+}
+
+// 40,000 modules: the tool's own cataloguing is linear and never counted
+// against the plugin's start.
+TEST(XojoHostContainmentText, FortyThousandModules) {
+  Outcome r = Tool({"--timeout", "5", kCrowd, "Crowd39999.Get"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "40000\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VH_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VH_UNDER_ASAN 1
+#endif
+#endif
+
+// A 300 MB line in a process limited to 1 GiB of address space: the tool
+// never holds more of it than the limit of a line, says so, and goes on.
+TEST(XojoHostContainmentProcess, AnOverlongLineUnderAMemoryLimit) {
+#if defined(VH_UNDER_ASAN)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  if (!std::string(XOJO_HOST_RUNNER).empty()) GTEST_SKIP() << "under an emulator";
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  char dir[] = "/tmp/vh-long-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  std::vector<std::string> command = ToolCommand({"-i", kFixture});
+  std::vector<char *> argv;
+  for (auto &a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit limit{size_t(1) << 30, size_t(1) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    dup2(in[0], 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    close(in[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(outFd);
+  close(errFd);
+  signal(SIGPIPE, SIG_IGN);
+  std::string chunk(1 << 20, 'A');
+  bool written = true;
+  for (int i = 0; i < 300 && written; ++i) {
+    written = write(in[1], chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+  }
+  const char rest[] = "\nNegate16 5\n";
+  if (written) written = write(in[1], rest, sizeof rest - 1) == static_cast<ssize_t>(sizeof rest - 1);
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(written) << "the tool stopped reading";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(vhtest::ReadFile(out), "$1 = -5\n");
+  EXPECT_EQ(vhtest::ReadFile(err),
+            "xojo-host: error: line 1 is longer than 1048576 bytes, the most a line may hold\n");
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  rmdir(dir);
 }
 
 }  // namespace
