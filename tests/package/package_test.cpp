@@ -108,6 +108,7 @@ const std::vector<PlatformFolder> kPlatforms = {
     {"Linux x86-64", ".so", BinaryFormat::Elf, 64, 62, false, ""},
     {"Linux ARM", ".so", BinaryFormat::Elf, 32, 40, true, ""},
     {"Linux arm64", ".so", BinaryFormat::Elf, 64, 183, false, ""},
+    {"Linux X86", ".so", BinaryFormat::Elf, 32, 3, false, ""},
 };
 
 // Folders that only a build on a Mac fills.
@@ -367,7 +368,7 @@ TEST(PackageStep, LeavesOutTestBuildsAndSortsByPlugin) {
   }
   EXPECT_EQ(libraries, expected);
   // The packages it could not fill are named, with what they lack.
-  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Mac Universal, Linux ARM, Linux arm64"),
+  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Mac Universal, Linux ARM, Linux arm64, Linux X86"),
             std::string::npos)
       << r.out;
   std::error_code ignored;
