@@ -109,6 +109,23 @@ void AppendTable(const char *name, size_t count, const void *pointer) {
   Append("%s %zu %s", name, count, Set(pointer));
 }
 
+// A record's tables, "name count set|null" each: the first `perLine` on one
+// indented line, the rest on a second.
+struct Table {
+  const char *name;
+  size_t count;
+  const void *pointer;
+};
+
+template <size_t N>
+void AppendTableLines(const Table (&tables)[N], size_t perLine) {
+  for (size_t i = 0; i < N; ++i) {
+    Append(i == 0 || i == perLine ? "  " : ", ");
+    AppendTable(tables[i].name, tables[i].count, tables[i].pointer);
+    if (i + 1 == perLine || i + 1 == N) Append("\n");
+  }
+}
+
 void AppendMethods(const char *kind, const REALmethodDefinition *m, size_t count) {
   for (size_t i = 0; m && i < count; ++i) {
     Append("  %s ", kind);
@@ -157,29 +174,21 @@ void RegisterModule(REALmoduleDefinition *m) {
   if (gModuleCount < kMaxOwners) gModules[gModuleCount++] = m;
   Append("module ");
   AppendQuoted(m->name);
-  Append("\n  version %u\n  ", static_cast<unsigned>(m->version));
-  AppendTable("methods", m->methodCount, m->methods);
-  Append(", ");
-  AppendTable("properties", m->propertyCount, m->properties);
-  Append(", ");
-  AppendTable("constants", m->constantCount, m->constants);
-  Append(", ");
-  AppendTable("structures", m->structureCount, m->structures);
-  Append(", ");
-  AppendTable("enums", m->enumCount, m->enums);
-  Append("\n  ");
-  AppendTable("attributes", m->attributeCount, m->attributes);
-  Append(", ");
-  AppendTable("delegates", m->delegateCount, m->delegates);
-  Append(", ");
-  AppendTable("classes", m->classCount, m->classes);
-  Append(", ");
-  AppendTable("interfaces", m->interfaceCount, m->interfaces);
-  Append(", ");
-  AppendTable("modules", m->moduleCount, m->modules);
-  Append(", ");
-  AppendTable("controls", m->controlCount, m->controls);
-  Append("\n");
+  Append("\n  version %u\n", static_cast<unsigned>(m->version));
+  const Table tables[] = {
+      {"methods", m->methodCount, m->methods},
+      {"properties", m->propertyCount, m->properties},
+      {"constants", m->constantCount, m->constants},
+      {"structures", m->structureCount, m->structures},
+      {"enums", m->enumCount, m->enums},
+      {"attributes", m->attributeCount, m->attributes},
+      {"delegates", m->delegateCount, m->delegates},
+      {"classes", m->classCount, m->classes},
+      {"interfaces", m->interfaceCount, m->interfaces},
+      {"modules", m->moduleCount, m->modules},
+      {"controls", m->controlCount, m->controls},
+  };
+  AppendTableLines(tables, 5);
   AppendMethods("method", m->methods, m->methodCount);
   AppendProperties("property", m->properties, m->propertyCount);
 }
@@ -199,27 +208,20 @@ void RegisterClass(REALclassDefinition *c) {
          c->dataSize, static_cast<long>(c->forSystemUse), static_cast<unsigned>(c->mFlags),
          Set(c->constructor), Set(c->destructor));
   AppendQuoted(c->interfaces);
-  Append("\n  ");
-  AppendTable("properties", c->propertyCount, c->properties);
-  Append(", ");
-  AppendTable("methods", c->methodCount, c->methods);
-  Append(", ");
-  AppendTable("shared properties", c->sharedPropertyCount, c->sharedProperties);
-  Append(", ");
-  AppendTable("shared methods", c->sharedMethodCount, c->sharedMethods);
-  Append("\n  ");
-  AppendTable("events", c->eventCount, c->events);
-  Append(", ");
-  AppendTable("event instances", c->eventInstanceCount, c->eventInstances);
-  Append(", ");
-  AppendTable("attributes", c->attributeCount, c->attributes);
-  Append(", ");
-  AppendTable("constants", c->constantCount, c->constants);
-  Append(", ");
-  AppendTable("delegates", c->delegateCount, c->delegates);
-  Append(", ");
-  AppendTable("enums", c->enumCount, c->enums);
   Append("\n");
+  const Table tables[] = {
+      {"properties", c->propertyCount, c->properties},
+      {"methods", c->methodCount, c->methods},
+      {"shared properties", c->sharedPropertyCount, c->sharedProperties},
+      {"shared methods", c->sharedMethodCount, c->sharedMethods},
+      {"events", c->eventCount, c->events},
+      {"event instances", c->eventInstanceCount, c->eventInstances},
+      {"attributes", c->attributeCount, c->attributes},
+      {"constants", c->constantCount, c->constants},
+      {"delegates", c->delegateCount, c->delegates},
+      {"enums", c->enumCount, c->enums},
+  };
+  AppendTableLines(tables, 4);
   AppendProperties("property", c->properties, c->propertyCount);
   AppendMethods("method", c->methods, c->methodCount);
   AppendProperties("shared property", c->sharedProperties, c->sharedPropertyCount);
