@@ -64,9 +64,12 @@ const std::vector<OwnerDoc> &Owners() {
        "Every member is shared; no instance is ever made.",
        {},
        "Every member may be called from preemptive threads. They share only cached entry points "
-       "of the platform's libraries (looked up once, then read atomically); each call asks the "
+       "of the platform's libraries (looked up once, then read atomically) and, on Linux, one "
+       "connection to the X display, which the calls use one at a time; each call asks the "
        "system afresh. <code>GetMouse</code> makes a new <code>Point</code> for every call.",
        "Each member does its real work through the desktop of the platform it runs on (below). "
+       "On Linux an X display that does not answer within about two seconds counts as no "
+       "display, and is asked again only after a few seconds. "
        "In a program that runs where there may be no desktop, such as a Linux server, test the "
        "answers (<code>GetMouse</code> is Nil there) or keep the calls inside "
        "<code>#If TargetDesktop</code>; code that relies on platform specifics (the Windows "
@@ -97,8 +100,7 @@ const std::vector<OwnerDoc> &Owners() {
        {}},
       {"VornhaldEthernetUtilities", "VHBrimtoolLinux",
        "The hardware addresses of the machine's network interfaces.",
-       {"<code>GetAdaptersAddresses</code>: one entry per IPv4 unicast address; adapters "
-        "without a hardware address are passed over.",
+       {"<code>GetAdaptersAddresses</code>: one entry per IPv4 unicast address.",
         "the kernel's interface list: one entry per IPv4 address.",
         "<code>getifaddrs</code> with the link-level addresses: one entry per IPv4 address."},
        "Both members may be called from preemptive threads. They share nothing: each call reads "
@@ -360,20 +362,26 @@ const std::vector<MemberDoc> &Members() {
         "database) give it one: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.",
         "The version digit <code>1</code> stands at position 14 of the formatted text (12 without "
         "dashes), counting from 0; the digit at position 19 (16) is 8 or 9.",
-        "The last 12 digits are a random node identifier with the multicast bit set, drawn once "
-        "per run of the application: never a network card's address, and the same in every GUID "
-        "of one run.",
-        "Two calls never return the same GUID; calls within one microsecond are told apart by "
-        "counting on in steps of 100 ns."},
+        "The last 12 digits are a random node identifier with the multicast bit set, drawn at "
+        "the first call of a run of the application: never a network card's address, and the "
+        "same in every GUID of one run until the clock sequence (see below) has moved on 8192 "
+        "times in that run; then a new one is drawn.",
+        "Two calls never return the same GUID, whatever the system clock does: calls within one "
+        "microsecond are told apart by counting on in steps of 100 ns, and a clock that is set "
+        "back, or stands still for more than ten calls, moves the clock sequence (the fourth "
+        "group of digits) on by one."},
        "Var id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
        "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
       {"VornhaldEthernetUtilities", "GetEthernetAddressCount() as Integer", nullptr,
-       "Counts the network interface entries that have a hardware address: one entry per IPv4 "
-       "address of an interface, the loopback interface left out.",
+       "Counts the network interface entries: one entry per IPv4 address of an interface, the "
+       "loopback interface left out, whether or not the interface has a hardware address.",
        {}, "the number of entries, or -1 when the interface list cannot be read",
        {"An interface with two IPv4 addresses counts twice; one without an IPv4 address is not "
-        "counted; one that is down but still listed is counted."},
+        "counted; one that is down but still listed is counted.",
+        "An interface without a hardware address, such as a VPN's tunnel interface, is counted "
+        "like any other; <code>GetEthernetAddress</code> gives it "
+        "<code>00 00 00 00 00 00</code>."},
        "For i As Integer = 1 To GetEthernetAddressCount\n  System.DebugLog(GetEthernetAddress(i))\nNext",
        {nullptr,
         "the kernel's interface list: one entry per IPv4 address; at most 32 entries are "
@@ -388,6 +396,9 @@ const std::vector<MemberDoc> &Members() {
        "no such entry",
        {"Gives the empty string for 0, a negative number, a number past the count, or when the "
         "interface list cannot be read.",
+        "An interface without a hardware address (a VPN's tunnel interface) gives "
+        "<code>00 00 00 00 00 00</code>; a hardware address shorter than six bytes is filled up "
+        "with zero bytes, a longer one gives its first six.",
         "The string comes back with no text encoding (its bytes are ASCII). Give it one before "
         "comparing it with text from elsewhere: <code>mac = mac.DefineEncoding(Encodings.ASCII)</code>."},
        "Var mac As String = GetEthernetAddress(1).DefineEncoding(Encodings.ASCII)\nIf mac = \"\" "

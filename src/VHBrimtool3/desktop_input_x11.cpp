@@ -9,11 +9,35 @@
 // answer: the pointer does not move, GetMouse gives nil, no button is down,
 // CursorBlink is False and the three numbers are 0.
 //
+// One connection is kept per process (x11_connection below): opening one
+// costs a set-up exchange and several round trips, far more than the one
+// request most calls make. It serves the display DISPLAY named when it was
+// opened; a call that finds DISPLAY changed closes it and opens another.
+//
+// Nothing here may wait on the server without end, since the calls are made
+// one at a time (a mutex: Xlib asks for XInitThreads before any concurrent
+// use, which a plugin cannot arrange) and one stuck call would hold every
+// thread's:
+// - opening: before Xlib is given the display, the plugin connects to it on
+//   a socket of its own and makes the protocol's set-up exchange there, with
+//   a deadline (about two seconds, connection included). Xlib offers no way
+//   to bound its own opening, and cannot be handed a socket that is already
+//   connected; so only a server that has just completed a set-up exchange,
+//   with a reply that holds together, is handed to XOpenDisplay, which then
+//   makes its own. A display that does not answer in time gives the neutral
+//   answers and is not tried again for a few seconds. Left open: a server
+//   that answers this exchange and stalls the very next one, or Xlib's
+//   first requests, still holds XOpenDisplay.
+// - an open connection: every call is watched by a thread of the plugin's
+//   (the watchdog). A call still waiting on the server after its deadline
+//   has the connection's socket shut down under it; Xlib then sees a broken
+//   connection and returns through the I/O error handling below. The
+//   connection is closed, and the display left alone for a few seconds.
+//
 // X must never end the host's process. Xlib's process-wide handlers end it
 // on a protocol error (say, a window that vanished between two requests) and
 // when a connection breaks, and the host's toolkit may have installed
-// handlers of its own that do the same. So every call opens a connection of
-// its own, uses it and closes it before returning:
+// handlers of its own that do the same:
 // - protocol errors: a nameless extension is added to the connection
 //   (XAddExtension) and its error procedure (XESetError) takes every error a
 //   request meets there, so it never reaches the process-wide handler; the
@@ -21,32 +45,50 @@
 //   asked for were not there. Only requests with a reply are made where an
 //   error is possible (XWarpPointer to the root window cannot fail), since
 //   Xlib offers such errors to the connection's extensions alone.
-// - a broken connection (the server gone in the middle of a call): Xlib
+// - a broken connection (the server gone, or the watchdog's doing): Xlib
 //   calls the process-wide I/O error handler, then the connection's exit
 //   handler, and either may end the process. Where libX11 has
-//   XSetIOErrorExitHandler (1.7 and later), the call's connection gets an
-//   exit handler that returns, and for the length of the call the
-//   process-wide handler is one that returns for this connection and hands
-//   every other connection to the handler it replaced, which is put back
-//   before the call returns. The host's connections see no difference; only
-//   a host thread that sets its own handler during one of these calls would
-//   lose it. The broken connection then fails its requests and is closed.
+//   XSetIOErrorExitHandler (1.7 and later), the kept connection gets an
+//   exit handler that returns (and marks it broken), and for the length of
+//   each call the process-wide handler is one that returns for this
+//   connection and hands every other connection to the handler it replaced,
+//   which is put back before the call returns. The host's connections see
+//   no difference; only a host thread that sets its own handler during one
+//   of these calls would lose it. The broken connection then fails its
+//   requests, and is closed when the call ends; the next call opens another.
 //   Not covered: a connection that breaks inside XOpenDisplay itself (after
 //   the server accepted it, before it can be given its exit handler), and
 //   any broken connection with a libX11 older than 1.7; those end the
-//   process as Xlib always has.
-// The calls are made one at a time (a mutex): Xlib asks for XInitThreads
-// before any concurrent use, which a plugin cannot arrange, and the handler
-// above is process-wide. A connection costs about a millisecond here.
+//   process as Xlib always has. Without the exit handler the watchdog is
+//   not used either, since its shutdown would end the process.
+//
+// Forks: a child shares the parent's socket, and one request of its own
+// there would take the parent's replies. A fork handler (pthread_atfork)
+// makes the child forget the kept connection (its socket closed in the
+// child alone, nothing sent) and the watchdog (threads do not survive a
+// fork); the child opens its own on its first call. A fork waits for a call
+// in progress to end, which the deadlines bound.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <string>
 
 #include "desktop_input.h"
+#include "display_probe.h"
 #include "x11_seam.h"
+#include "xsettings.h"
 
 namespace {
 
@@ -56,6 +98,7 @@ struct Xlib {
   bool usable = false;
   x11::OpenDisplayFn openDisplay = nullptr;
   x11::CloseDisplayFn closeDisplay = nullptr;
+  x11::ConnectionNumberFn connectionNumber = nullptr;
   x11::DefaultScreenFn defaultScreen = nullptr;
   x11::RootWindowFn rootWindow = nullptr;
   x11::QueryPointerFn queryPointer = nullptr;
@@ -88,6 +131,7 @@ Xlib OpenXlib() {
   // call into an unloaded library, and unloading it buys nothing.
   x.usable = Find(library, "XOpenDisplay", x.openDisplay) &&
              Find(library, "XCloseDisplay", x.closeDisplay) &&
+             Find(library, "XConnectionNumber", x.connectionNumber) &&
              Find(library, "XDefaultScreen", x.defaultScreen) &&
              Find(library, "XRootWindow", x.rootWindow) &&
              Find(library, "XQueryPointer", x.queryPointer) &&
@@ -121,52 +165,320 @@ int TakeError(x11::Display *, x11::ErrorEvent *, x11::ExtensionCodes *, int *cod
   return x11::kTrue;
 }
 
-void KeepProcess(x11::Display *, void *) {}
+using Clock = std::chrono::steady_clock;
 
-// One call's X work at a time; the two below belong to the call in progress.
+// How long a display may take to answer the set-up exchange, how long one
+// call may wait on the server, and how long a display that made us wait
+// is left alone.
+constexpr int kOpenMilliseconds = 2000;
+constexpr auto kCallDeadline = std::chrono::milliseconds(2000);
+constexpr auto kRetryAfter = std::chrono::seconds(5);
+
+// The watchdog: a thread that shuts down the socket of a call still waiting
+// on the server at its deadline. It sleeps in poll() on a pipe; a call arms
+// it (the socket and a deadline) and disarms it when done, and only wakes
+// it when it sleeps without a deadline, so a stream of quick calls costs it
+// a wake-up every deadline at most. Its state is guarded by gWatchLock,
+// which nobody holds while waiting on anything.
+//
+// pthread_create and pthread_join are found at run time: linked, they would
+// bind to the versions of glibc 2.34, where they moved into the C library,
+// and the plugin would not load on older systems. Where they cannot be
+// found (an older glibc in a process without threads) calls have no
+// deadline.
+typedef int (*PthreadCreateFn)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+typedef int (*PthreadJoinFn)(pthread_t, void **);
+
+void LetKeptGo();
+
+struct Watchdog {
+  std::mutex lock;  // gWatchLock
+  bool running = false;
+  bool stop = false;
+  bool sleepsWithoutDeadline = false;
+  int wake[2] = {-1, -1};
+  pthread_t thread{};
+  int socket = -1;  // the armed call's socket, or -1
+  Clock::time_point deadline;
+  bool fired = false;  // the armed call's socket was shut down
+};
+Watchdog gWatch;
+
+void *Watch(void *) {
+  // No signal of the host's is delivered on this thread.
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  std::unique_lock<std::mutex> hold(gWatch.lock);
+  while (!gWatch.stop) {
+    int timeout = -1;
+    if (gWatch.socket >= 0) {
+      Clock::time_point now = Clock::now();
+      if (now >= gWatch.deadline) {
+        shutdown(gWatch.socket, SHUT_RDWR);
+        gWatch.fired = true;
+        gWatch.socket = -1;
+        continue;
+      }
+      timeout = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(gWatch.deadline - now).count() +
+          1);
+    }
+    gWatch.sleepsWithoutDeadline = timeout < 0;
+    int wake = gWatch.wake[0];
+    hold.unlock();
+    pollfd p = {wake, POLLIN, 0};
+    if (poll(&p, 1, timeout) > 0) {
+      char drained[16];
+      while (read(wake, drained, sizeof drained) > 0) {
+      }
+    }
+    hold.lock();
+  }
+  return nullptr;
+}
+
+void WakeWatchdog() {
+  char one = 1;
+  if (write(gWatch.wake[1], &one, 1) < 0) {
+    // The pipe is full: the watchdog has wake-ups waiting already.
+  }
+}
+
+// Under gWatchLock: starts the thread once per process; false without it.
+bool StartWatchdog() {
+  if (gWatch.running) return true;
+  static const PthreadCreateFn create =
+      reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_DEFAULT, "pthread_create"));
+  if (!create) return false;
+  if (gWatch.wake[0] < 0 && pipe2(gWatch.wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  gWatch.stop = false;
+  gWatch.sleepsWithoutDeadline = false;
+  if (create(&gWatch.thread, nullptr, &Watch, nullptr) != 0) return false;
+  gWatch.running = true;
+  return true;
+}
+
+// Watches `socket` until Disarm; false when there is no watchdog.
+bool Arm(int socket) {
+  std::lock_guard<std::mutex> hold(gWatch.lock);
+  if (!StartWatchdog()) return false;
+  gWatch.socket = socket;
+  gWatch.deadline = Clock::now() + kCallDeadline;
+  gWatch.fired = false;
+  if (gWatch.sleepsWithoutDeadline) {
+    gWatch.sleepsWithoutDeadline = false;
+    WakeWatchdog();
+  }
+  return true;
+}
+
+// True when the deadline passed and the socket was shut down.
+bool Disarm() {
+  std::lock_guard<std::mutex> hold(gWatch.lock);
+  gWatch.socket = -1;
+  bool fired = gWatch.fired;
+  gWatch.fired = false;
+  return fired;
+}
+
+// When the library is unloaded (and at the process's exit): the watchdog
+// ends before its code goes. Nobody holds gWatchLock for long, so this
+// waits for nothing but the thread's own end.
+struct WatchdogStopper {
+  ~WatchdogStopper() {
+    LetKeptGo();
+    pthread_t thread;
+    {
+      std::lock_guard<std::mutex> hold(gWatch.lock);
+      if (!gWatch.running) return;
+      gWatch.stop = true;
+      gWatch.running = false;
+      thread = gWatch.thread;
+      WakeWatchdog();
+    }
+    static const PthreadJoinFn join =
+        reinterpret_cast<PthreadJoinFn>(dlsym(RTLD_DEFAULT, "pthread_join"));
+    if (join) join(thread, nullptr);
+    close(gWatch.wake[0]);
+    close(gWatch.wake[1]);
+    gWatch.wake[0] = gWatch.wake[1] = -1;
+  }
+};
+WatchdogStopper gWatchdogStopper;
+
+// The kept connection and what the calls know of the display, guarded by
+// gCallLock (one call's X work at a time).
 std::mutex gCallLock;
-x11::Display *gCallDisplay = nullptr;
+std::atomic<int> gCallers{0};  // calls waiting for gCallLock or holding it
+struct Kept {
+  x11::Display *display = nullptr;
+  std::string name;  // the DISPLAY it serves
+  x11::Window root = 0;
+  bool broken = false;  // Xlib reported it broken (its exit handler ran)
+  std::string resting;  // a display not to try before restingUntil
+  Clock::time_point restingUntil;
+};
+Kept gKept;
 x11::IOErrorHandler gHostIOErrorHandler = nullptr;
+
+// The kept connection's exit handler: the process goes on, the connection
+// is closed when the call ends.
+void KeepProcess(x11::Display *, void *) { gKept.broken = true; }
 
 // The process-wide I/O error handler while a call runs.
 int CallIOError(x11::Display *display) {
-  if (display == gCallDisplay || !gHostIOErrorHandler) return 0;
+  if (display == gKept.display || !gHostIOErrorHandler) return 0;
   return gHostIOErrorHandler(display);
 }
 
-// A connection to the display DISPLAY names, for one call, closed when the
-// call ends; false when there is no library or no display.
+void Rest(const std::string &name) {
+  gKept.resting = name;
+  gKept.restingUntil = Clock::now() + kRetryAfter;
+}
+
+// Under gCallLock. A healthy connection's closing makes a round trip, so
+// it is watched like a call.
+void CloseKept(const Xlib &x) {
+  if (!gKept.display) return;
+  bool watched = !gKept.broken && x.setIOErrorExitHandler &&
+                 Arm(x.connectionNumber(gKept.display));
+  x.closeDisplay(gKept.display);
+  if (watched && Disarm()) Rest(gKept.name);
+  gKept.display = nullptr;
+  gKept.name.clear();
+  gKept.root = 0;
+  gKept.broken = false;
+}
+
+// Under gCallLock: a connection to `name`, kept; false when the display does
+// not answer or Xlib cannot open it.
+bool OpenKept(const Xlib &x, const char *name) {
+  if (gKept.resting == name && Clock::now() < gKept.restingUntil) return false;
+  switch (display_probe::Probe(name, kOpenMilliseconds)) {
+    case display_probe::Answer::kNoServer:
+      return false;
+    case display_probe::Answer::kNoAnswer:
+      Rest(name);
+      return false;
+    case display_probe::Answer::kAnswered:
+    case display_probe::Answer::kUnknownName:
+      break;
+  }
+  x11::Display *display = x.openDisplay(name);
+  if (!display) {
+    Rest(name);  // it answered, then refused Xlib (say, its authorisation)
+    return false;
+  }
+  x11::ExtensionCodes *codes = x.addExtension(display);
+  if (!codes) {
+    // Without the error procedure a protocol error could end the process.
+    x.closeDisplay(display);
+    Rest(name);
+    return false;
+  }
+  x.eSetError(display, codes->extension, &TakeError);
+  if (x.setIOErrorExitHandler) x.setIOErrorExitHandler(display, &KeepProcess, nullptr);
+  gKept.display = display;
+  gKept.name = name;
+  gKept.root = x.rootWindow(display, x.defaultScreen(display));
+  gKept.broken = false;
+  return true;
+}
+
+// At the library's end (unloaded, or the process ending): the kept
+// connection is let go without a word to the server, which may not answer:
+// its socket is shut down first, so Xlib's closing finds it broken, calls
+// the handlers above (which return) and frees what it holds. Without the
+// exit handler only the socket is closed. Skipped when a call is in
+// progress (gCallers: a try-lock would need libpthread on older systems):
+// its thread may still be using the connection.
+void LetKeptGo() {
+  if (gCallers.load() != 0) return;
+  std::lock_guard<std::mutex> hold(gCallLock);
+  if (!gKept.display) return;
+  const Xlib &x = X();
+  int socket = x.connectionNumber(gKept.display);
+  if (!x.setIOErrorExitHandler) {
+    close(socket);
+  } else {
+    shutdown(socket, SHUT_RDWR);
+    gHostIOErrorHandler = x.setIOErrorHandler(&CallIOError);
+    x.closeDisplay(gKept.display);
+    x.setIOErrorHandler(gHostIOErrorHandler);
+    gHostIOErrorHandler = nullptr;
+  }
+  gKept.display = nullptr;
+}
+
+// A fork's handlers: the parent's state is still while the fork is made;
+// the child forgets the parent's connection and watchdog.
+void BeforeFork() {
+  gCallLock.lock();
+  gWatch.lock.lock();
+}
+void AfterForkInParent() {
+  gWatch.lock.unlock();
+  gCallLock.unlock();
+}
+void AfterForkInChild() {
+  if (gWatch.wake[0] >= 0) {
+    close(gWatch.wake[0]);
+    close(gWatch.wake[1]);
+  }
+  gWatch.wake[0] = gWatch.wake[1] = -1;
+  gWatch.running = false;
+  gWatch.socket = -1;
+  gWatch.fired = false;
+  if (gKept.display) {
+    // The Display stays allocated and unused: freeing it through Xlib would
+    // talk to the server on the parent's socket.
+    close(X().connectionNumber(gKept.display));
+  }
+  gKept = Kept{};
+  gCallers = 0;  // the threads that were waiting are not in the child
+  gWatch.lock.unlock();
+  gCallLock.unlock();
+}
+
+struct ForkHandlers {
+  ForkHandlers() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+};
+ForkHandlers gForkHandlers;
+
+// One call's use of the kept connection, which it opens if need be, with
+// the call lock held throughout; false when there is no library or no
+// display.
 class Connection {
  public:
   Connection() : x_(X()) {
     if (!x_.usable) return;
+    ++gCallers;
     lock_ = std::unique_lock<std::mutex>(gCallLock);
-    display_ = x_.openDisplay(nullptr);
-    if (!display_) return;
-    if (x_.setIOErrorExitHandler) {
-      x_.setIOErrorExitHandler(display_, &KeepProcess, nullptr);
-      gCallDisplay = display_;
-      gHostIOErrorHandler = x_.setIOErrorHandler(&CallIOError);
-    }
-    x11::ExtensionCodes *codes = x_.addExtension(display_);
-    if (!codes) {
-      // Without the error procedure a protocol error could end the process.
-      Close();
-      return;
-    }
-    x_.eSetError(display_, codes->extension, &TakeError);
-    root_ = x_.rootWindow(display_, x_.defaultScreen(display_));
+    if (x_.setIOErrorExitHandler) gHostIOErrorHandler = x_.setIOErrorHandler(&CallIOError);
+    const char *name = getenv("DISPLAY");
+    if (gKept.display && (!name || gKept.name != name)) CloseKept(x_);
+    if (!name || !*name) return;
+    if (!gKept.display && !OpenKept(x_, name)) return;
+    display_ = gKept.display;
+    root_ = gKept.root;
+    if (x_.setIOErrorExitHandler) watched_ = Arm(x_.connectionNumber(display_));
   }
-  ~Connection() { Close(); }
-  void Close() {
-    if (!display_) return;
-    x_.closeDisplay(display_);
-    display_ = nullptr;
-    if (gCallDisplay) {
+  ~Connection() {
+    if (!x_.usable) return;
+    bool fired = watched_ && Disarm();
+    if (display_ && (fired || gKept.broken)) {
+      gKept.broken = true;  // no round trip on a socket that is shut down
+      std::string name = gKept.name;
+      CloseKept(x_);
+      if (fired) Rest(name);
+    }
+    if (x_.setIOErrorExitHandler) {
       x_.setIOErrorHandler(gHostIOErrorHandler);
-      gCallDisplay = nullptr;
       gHostIOErrorHandler = nullptr;
     }
+    lock_.unlock();
+    --gCallers;
   }
   Connection(const Connection &) = delete;
   Connection &operator=(const Connection &) = delete;
@@ -191,6 +503,7 @@ class Connection {
   std::unique_lock<std::mutex> lock_;
   x11::Display *display_ = nullptr;
   x11::Window root_ = 0;
+  bool watched_ = false;
 };
 
 // A property's bytes, freed with XFree.
@@ -294,86 +607,12 @@ const char *const kSettingNames[kSettings] = {
 // say: the cursor blinks, 400 ms, 5 pixels, 8 pixels.
 const int32_t kDefaults[kSettings] = {1, 400, 5, 8};
 
-struct Settings {
-  int32_t value[kSettings];
-};
-
-// Reads an XSETTINGS property (the XSETTINGS specification): a byte order
-// (0 least significant byte first, 1 most), three unused bytes, a serial,
-// the number of settings, then each setting: type (0 integer, 1 string, 2
-// colour), an unused byte, the name's length (16 bits), the name padded to
-// a multiple of 4, the serial of its last change, and its value (an integer:
-// 32 bits; a string: its length and its bytes padded to a multiple of 4; a
-// colour: four 16-bit values). The property is another program's writing:
-// every length is checked against the bytes there are, and a setting that
-// does not fit ends the reading (the settings before it stand).
-class SettingsReader {
- public:
-  SettingsReader(const unsigned char *data, size_t size) : data_(data), size_(size) {}
-
-  void Read(Settings &settings) {
-    uint32_t order = 0, serial = 0, count = 0;
-    if (!Byte(order) || order > 1) return;
-    bigEndian_ = order == 1;
-    if (!Skip(3) || !Card32(serial) || !Card32(count)) return;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t type = 0, nameLength = 0, lastChange = 0;
-      if (!Byte(type) || !Skip(1) || !Card16(nameLength)) return;
-      const char *name = reinterpret_cast<const char *>(data_ + at_);
-      if (!Skip(Padded(nameLength)) || !Card32(lastChange)) return;
-      if (type == 0) {
-        uint32_t value = 0;
-        if (!Card32(value)) return;
-        for (int s = 0; s < kSettings; ++s) {
-          if (strlen(kSettingNames[s]) == nameLength &&
-              memcmp(kSettingNames[s], name, nameLength) == 0) {
-            settings.value[s] = static_cast<int32_t>(value);
-          }
-        }
-      } else if (type == 1) {
-        uint32_t length = 0;
-        if (!Card32(length) || !Skip(Padded(length))) return;
-      } else if (type == 2) {
-        if (!Skip(8)) return;
-      } else {
-        return;  // a type nobody knows the size of
-      }
-    }
-  }
-
- private:
-  static size_t Padded(uint32_t n) { return (static_cast<size_t>(n) + 3) & ~static_cast<size_t>(3); }
-  bool Skip(size_t n) {
-    if (n > size_ - at_) return false;
-    at_ += n;
-    return true;
-  }
-  bool Unsigned(size_t bytes, uint32_t &value) {
-    if (bytes > size_ - at_) return false;
-    value = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-      uint32_t b = data_[at_ + (bigEndian_ ? i : bytes - 1 - i)];
-      value = (value << 8) | b;
-    }
-    at_ += bytes;
-    return true;
-  }
-  bool Byte(uint32_t &value) { return Unsigned(1, value); }
-  bool Card16(uint32_t &value) { return Unsigned(2, value); }
-  bool Card32(uint32_t &value) { return Unsigned(4, value); }
-
-  const unsigned char *data_;
-  size_t size_;
-  size_t at_ = 0;
-  bool bigEndian_ = false;
-};
-
 // One setting of the desktop; false when there is no display.
 bool DesktopSetting(Setting which, int32_t &value) {
   Connection c;
   if (!c) return false;
-  Settings settings;
-  memcpy(settings.value, kDefaults, sizeof settings.value);
+  int32_t settings[kSettings];
+  memcpy(settings, kDefaults, sizeof settings);
   char selectionName[32];
   snprintf(selectionName, sizeof selectionName, "_XSETTINGS_S%d",
            c.x().defaultScreen(c.display()));
@@ -386,10 +625,10 @@ bool DesktopSetting(Setting which, int32_t &value) {
     // Up to 256 KiB, far more than any desktop's settings.
     if (p.Read(c.display(), manager, property, 65536) && p.type == property && p.format == 8 &&
         p.data) {
-      SettingsReader(p.data, p.count).Read(settings);
+      xsettings::ReadIntegers(p.data, p.count, kSettingNames, kSettings, settings);
     }
   }
-  value = settings.value[which];
+  value = settings[which];
   return true;
 }
 

@@ -1,12 +1,21 @@
 // The walk behind VornhaldEthernetUtilities: one file a platform lists its
-// interfaces, in the same terms everywhere (ethernet_linux.cpp: the kernel's
-// interface requests on an AF_INET socket). An interface qualifies once for
-// every IPv4 address it carries, in the platform's order; a loopback
-// interface never qualifies; one that is down still does; one whose hardware
-// address cannot be read is passed over.
+// interfaces (ethernet_walk_linux.cpp: the kernel's interface requests on an
+// AF_INET socket; ethernet_walk_win32.cpp: GetAdaptersAddresses;
+// ethernet_walk_bsd.cpp: getifaddrs), by one rule everywhere. An interface
+// qualifies once for every IPv4 address it carries, in the platform's order;
+// a loopback interface never qualifies; one that is down still does. Its
+// address is the first six bytes of its hardware address, zero-padded; an
+// interface without one (a VPN's tunnel) qualifies all the same, with the
+// address 00 00 00 00 00 00. What kind of hardware address it is, is not
+// looked at. On Linux an interface whose hardware address the kernel refuses
+// to give is passed over.
 #pragma once
 
 #include "plugin_abi.h"
+
+#if defined(_WIN32)
+struct _IP_ADAPTER_ADDRESSES_LH;  // iphlpapi.h's adapter record
+#endif
 
 namespace ethernet {
 
@@ -21,5 +30,11 @@ struct WalkResult {
 // platform could not be asked at all (on Linux: no socket; on Windows: no
 // adapter list).
 bool Walk(RBInteger wanted, WalkResult &result);
+
+#if defined(_WIN32)
+// Windows: the walk over an adapter list as GetAdaptersAddresses gives it
+// (the first of the list's records, or null for none).
+void WalkAdapters(const _IP_ADAPTER_ADDRESSES_LH *list, RBInteger wanted, WalkResult &result);
+#endif
 
 }  // namespace ethernet

@@ -22,13 +22,12 @@ bool SameName(const char *a, const char *b) {
 }
 
 // The link-level address of the interface named `name`, wherever its entry
-// stands in the list; null when it has none or an empty one.
+// stands in the list; null when it has none.
 const sockaddr_dl *LinkAddress(const ifaddrs *list, const char *name) {
   for (const ifaddrs *entry = list; entry; entry = entry->ifa_next) {
     if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_LINK) continue;
     if (!SameName(entry->ifa_name, name)) continue;
-    const auto *link = reinterpret_cast<const sockaddr_dl *>(entry->ifa_addr);
-    return link->sdl_alen > 0 ? link : nullptr;
+    return reinterpret_cast<const sockaddr_dl *>(entry->ifa_addr);
   }
   return nullptr;
 }
@@ -44,13 +43,14 @@ bool Walk(RBInteger wanted, WalkResult &result) {
   for (const ifaddrs *entry = list; entry; entry = entry->ifa_next) {
     if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
     if (entry->ifa_flags & IFF_LOOPBACK) continue;
-    // No hardware address: passed over, as a refused request is on Linux.
-    const sockaddr_dl *link = LinkAddress(list, entry->ifa_name);
-    if (!link) continue;
     if (++result.count == wanted) {
-      const size_t length = link->sdl_alen < sizeof result.address ? link->sdl_alen
-                                                                    : sizeof result.address;
-      memcpy(result.address, LLADDR(link), length);  // the rest stays zero
+      // No hardware address (a tunnel: no link entry, or an empty one): six
+      // zero bytes, as the rest of a shorter one stays zero.
+      if (const sockaddr_dl *link = LinkAddress(list, entry->ifa_name)) {
+        const size_t length = link->sdl_alen < sizeof result.address ? link->sdl_alen
+                                                                      : sizeof result.address;
+        memcpy(result.address, LLADDR(link), length);
+      }
       result.matched = true;
       break;
     }

@@ -1,9 +1,10 @@
 // The interface walk on Windows: the adapter list of GetAdaptersAddresses
 // (iphlpapi.dll) for the IPv4 family, in the order Windows gives it. Each
 // IPv4 unicast address of an adapter is one entry; loopback adapters never
-// qualify; an adapter that is down still does; one with no hardware address
-// is passed over. The list lives in a heap block that each walk allocates for
-// itself and frees before it returns.
+// qualify; an adapter that is down still does, and so does one with no
+// hardware address (a VPN's tunnel), whose address reads as six zero bytes.
+// The list lives in a heap block that each walk allocates for itself and
+// frees before it returns.
 #include <winsock2.h>
 // winsock2.h first: iphlpapi.h needs its types.
 #include <iphlpapi.h>
@@ -23,12 +24,12 @@ constexpr ULONG kListFlags =
 
 // The adapter list in `list` (free it with HeapFree), or false when Windows
 // could not give it. An empty list (no adapter at all) is a list.
-bool AdapterList(IP_ADAPTER_ADDRESSES *&list) {
+bool AdapterList(IP_ADAPTER_ADDRESSES_LH *&list) {
   list = nullptr;
   HANDLE heap = GetProcessHeap();
   ULONG size = kFirstListSize;
   for (int attempt = 0; attempt < kListAttempts; ++attempt) {
-    list = static_cast<IP_ADAPTER_ADDRESSES *>(HeapAlloc(heap, 0, size));
+    list = static_cast<IP_ADAPTER_ADDRESSES_LH *>(HeapAlloc(heap, 0, size));
     if (!list) return false;
     const ULONG status = GetAdaptersAddresses(AF_INET, kListFlags, nullptr, list, &size);
     if (status == ERROR_SUCCESS) return true;
@@ -45,20 +46,17 @@ bool AdapterList(IP_ADAPTER_ADDRESSES *&list) {
 
 namespace ethernet {
 
-bool Walk(RBInteger wanted, WalkResult &result) {
-  IP_ADAPTER_ADDRESSES *list = nullptr;
-  if (!AdapterList(list)) return false;
-
-  for (const IP_ADAPTER_ADDRESSES *adapter = list; adapter && !result.matched;
+void WalkAdapters(const IP_ADAPTER_ADDRESSES_LH *list, RBInteger wanted, WalkResult &result) {
+  for (const IP_ADAPTER_ADDRESSES_LH *adapter = list; adapter && !result.matched;
        adapter = adapter->Next) {
     if (adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
-    if (adapter->PhysicalAddressLength == 0) continue;
-    for (const IP_ADAPTER_UNICAST_ADDRESS *address = adapter->FirstUnicastAddress; address;
+    for (const IP_ADAPTER_UNICAST_ADDRESS_LH *address = adapter->FirstUnicastAddress; address;
          address = address->Next) {
       const SOCKADDR *socketAddress = address->Address.lpSockaddr;
       if (!socketAddress || socketAddress->sa_family != AF_INET) continue;
       if (++result.count == wanted) {
-        // The first six bytes; a shorter hardware address leaves the rest 0.
+        // The first six bytes; a shorter hardware address (or none) leaves
+        // the rest 0.
         ULONG length = adapter->PhysicalAddressLength;
         if (length > sizeof result.address) length = sizeof result.address;
         std::memcpy(result.address, adapter->PhysicalAddress, length);
@@ -67,6 +65,12 @@ bool Walk(RBInteger wanted, WalkResult &result) {
       }
     }
   }
+}
+
+bool Walk(RBInteger wanted, WalkResult &result) {
+  IP_ADAPTER_ADDRESSES_LH *list = nullptr;
+  if (!AdapterList(list)) return false;
+  WalkAdapters(list, wanted, result);
   if (list) HeapFree(GetProcessHeap(), 0, list);
   return true;
 }

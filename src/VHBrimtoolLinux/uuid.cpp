@@ -17,8 +17,9 @@ using uuid_platform::ReadClock;
 // be opened, and none will be tried again.
 int gRandomFd = -2;
 // The process rand() was seeded in and the node and clock sequence were drawn
-// in; 0 before either. A child of fork() starts with a copy of its parent's
-// state, and a different process id tells it to draw its own.
+// in; 0 before either, and in the child of a fork() (set there by the fork
+// handler, whatever the child's process id). A process id that differs from
+// the one recorded (a child made without the handlers) also starts afresh.
 uint32_t gSeededPid = 0;
 uint32_t gStatePid = 0;
 int gNodeReady = 0;
@@ -27,14 +28,19 @@ uint8_t gNode[6] = {0, 0, 0, 0, 0, 0};
 int64_t gLastSeconds = 0;
 int32_t gLastMicroseconds = 0;
 uint16_t gClockSeq = 0;  // 13 bits
+// Clock sequences taken with the current node after its first one. When the
+// next one would bring back the node's first value, a new node is drawn
+// instead: no pair of node and clock sequence ever serves twice.
+int gSequenceSteps = 0;
 // 100-ns slots already used on the reading in gLast*: 0 to 9.
 int gAdjustment = 0;
 
 // One lock for all of the above: preemptive threads of the host may make
-// GUIDs at the same time. Held for a whole UUID, busy wait for the clock
+// GUIDs at the same time. Held for a whole UUID, the short wait for the clock
 // included, so the slots of one microsecond are handed out one at a time.
 // The platform's plain lock (a POSIX mutex, a Windows SRW lock): the library
-// needs nothing of the C++ runtime.
+// needs nothing of the C++ runtime. Fork handlers hold it across fork(), so a
+// child never inherits it locked.
 class StateLock {
  public:
   StateLock() { uuid_platform::Lock(); }
@@ -43,6 +49,13 @@ class StateLock {
   StateLock &operator=(const StateLock &) = delete;
 };
 
+constexpr int kSequenceValues = 0x2000;  // 13 bits
+// Readings of a clock that stays on the microsecond whose ten slots are all
+// used, before the engine stops waiting for it and takes a new clock
+// sequence on the same reading. A working clock moves on within a few
+// readings; the bound keeps a clock that stands still from holding the lock
+// (and every other thread) for more than a few microseconds.
+constexpr int kStillClockReadings = 500;
 constexpr int kReadFailuresAllowed = 18;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -101,16 +114,67 @@ void RandomFillLocked(void *buffer, int n) {
   }
 }
 
-// Closes the random source when the library is unloaded (or the process
-// ends), so a host that loads and unloads the plugin keeps no descriptor of
-// ours.
-struct RandomDeviceCloser {
-  ~RandomDeviceCloser() {
-    const StateLock lock;
+// The node and the clock sequence drawn anew (the node's multicast bit set:
+// never a network card's address). A new node always differs from the one
+// it replaces.
+void DrawNode() {
+  uint8_t previous[sizeof gNode];
+  memcpy(previous, gNode, sizeof gNode);
+  do {
+    RandomFillLocked(gNode, sizeof gNode);
+    gNode[0] |= 0x01;
+  } while (gNodeReady && memcmp(previous, gNode, sizeof gNode) == 0);
+  gNodeReady = 1;
+  gSequenceSteps = 0;
+}
+
+void DrawClockSequence() {
+  RandomFillLocked(&gClockSeq, sizeof gClockSeq);
+  gClockSeq &= kSequenceValues - 1;
+}
+
+// The next clock sequence, for a reading that may already have served with
+// the current one. Once all 8192 values have served with this node, a new
+// node and a new sequence.
+void NextClockSequence() {
+  if (++gSequenceSteps < kSequenceValues) {
+    gClockSeq = static_cast<uint16_t>((gClockSeq + 1) & (kSequenceValues - 1));
+    return;
+  }
+  DrawNode();
+  DrawClockSequence();
+}
+
+// fork(): the forking thread holds the lock across it, so the state is whole
+// on both sides and the child does not inherit a lock some other thread of
+// its parent held. The child (its only thread owns the lock) starts afresh.
+void BeforeFork() { uuid_platform::Lock(); }
+void AfterForkInParent() { uuid_platform::Unlock(); }
+void AfterForkInChild() {
+  gStatePid = 0;
+  gSeededPid = 0;
+  uuid_platform::Unlock();
+}
+
+// At load: the fork handlers. At unload: the random source given back. The
+// unload may also be the end of the process, while other threads are still
+// inside the engine (or, on Windows, after the system ended them while they
+// held the lock): it never waits for the lock, and when the lock is taken the
+// source is left to the system, which closes it with the process.
+struct LoadAndUnload {
+  LoadAndUnload() {
+    uuid_platform::InstallForkHandlers(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
+  }
+  ~LoadAndUnload() {
+    if (!uuid_platform::kRandomSourceHeld) return;
+    if (!uuid_platform::TryLock()) return;
     if (gRandomFd >= 0) uuid_platform::CloseRandom(gRandomFd);
     gRandomFd = -2;
+    uuid_platform::Unlock();
   }
-} gRandomDeviceCloser;
+  LoadAndUnload(const LoadAndUnload &) = delete;
+  LoadAndUnload &operator=(const LoadAndUnload &) = delete;
+} gLoadAndUnload;
 
 }  // namespace
 
@@ -139,24 +203,23 @@ void GenerateTime(unsigned char *out) {
     gAdjustment = 0;
     gStatePid = pid;
   }
-  if (!gNodeReady) {
-    RandomFillLocked(gNode, sizeof gNode);
-    gNode[0] |= 0x01;  // multicast bit: never a network card's address
-    gNodeReady = 1;
-  }
+  if (!gNodeReady) DrawNode();
 
+  // Under one node and clock sequence the timestamps only ever rise: any
+  // reading that could repeat one (a clock set back, a clock standing still)
+  // takes the next clock sequence.
   Reading now{};
+  int stillReadings = 0;
   for (;;) {
     now = ReadClock();
     if (gLastSeconds == 0 && gLastMicroseconds == 0) {
-      RandomFillLocked(&gClockSeq, sizeof gClockSeq);
-      gClockSeq &= 0x1FFF;
+      DrawClockSequence();
       gLastSeconds = now.seconds - 1;
       gLastMicroseconds = now.microseconds;
     }
     if (Earlier(now, gLastSeconds, gLastMicroseconds)) {
       // The clock went back: a new clock sequence keeps the UUIDs apart.
-      gClockSeq = static_cast<uint16_t>((gClockSeq + 1) & 0x1FFF);
+      NextClockSequence();
       gAdjustment = 0;
       gLastSeconds = now.seconds;
       gLastMicroseconds = now.microseconds;
@@ -170,9 +233,16 @@ void GenerateTime(unsigned char *out) {
     }
     // Same microsecond as the last UUID: take its next 100-ns slot. Slot 10
     // would be slot 0 of the next microsecond, so with all ten used, wait for
-    // the clock to move on.
+    // the clock to move on, a bounded number of readings.
     if (gAdjustment < kSlotsPerMicrosecond - 1) {
       ++gAdjustment;
+      break;
+    }
+    if (++stillReadings >= kStillClockReadings) {
+      // The clock stands still: slot 0 of the same reading again, under the
+      // next clock sequence.
+      NextClockSequence();
+      gAdjustment = 0;
       break;
     }
   }

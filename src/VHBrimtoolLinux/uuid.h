@@ -3,8 +3,13 @@
 // record form, its 16-byte network form and its 36-character text.
 //
 // The engine keeps its state in per-process statics behind one lock, so any
-// thread may call it at any time. A process made by fork() notices that it is
-// new and draws its own node and clock sequence before its first UUID.
+// thread may call it at any time. A process made by fork() (at any moment,
+// even while another thread of its parent is making a UUID) draws its own
+// node and clock sequence before its first UUID, whatever its process id.
+// No UUID repeats within a process whatever the clock does: a clock that
+// goes back, or stands still on one microsecond for longer than its ten
+// 100-ns slots last, takes the next clock sequence; when every clock
+// sequence has served with the current node, a new node is drawn.
 //
 // Four routines are exported from the plugin under their C names
 // (uuid_generate_time, uuid_unparse, uuid_pack, uuid_unpack). Inside the

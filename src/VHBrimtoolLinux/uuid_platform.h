@@ -18,9 +18,17 @@ struct Reading {
 };
 Reading ReadClock();
 
-// The engine's one lock; not recursive.
+// The engine's one lock; not recursive. TryLock takes it only when it is
+// free, and says whether it did; it never waits.
 void Lock();
 void Unlock();
+bool TryLock();
+
+// Has fork() call `prepare` in the forking thread before the fork, `parent`
+// in the parent after it and `child` in the child (the thread that forked,
+// the child's only one). Called once per load, before any UUID is made. On
+// systems without fork(), nothing.
+void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)());
 
 // The calling process's id. A child of fork() has a new one, which tells
 // the engine to start afresh.
@@ -30,13 +38,20 @@ uint32_t ProcessId();
 uint32_t UserSeed();
 
 // The random source: a handle of 0 or more, or -1 when none could be
-// opened. Opened once per process by the engine, closed when the library is
-// unloaded.
+// opened. Opened once per process by the engine; opening never waits.
 int OpenRandom();
 // Reads up to n bytes into buffer; the number of bytes read, 0 or less on a
 // failure (a failure is simply tried again, as the engine's rules say).
 long ReadRandom(int source, unsigned char *buffer, int n);
 void CloseRandom(int source);
+
+// Whether an open random source holds something of the system's (a
+// descriptor) that the library gives back when it is unloaded.
+#if defined(_WIN32)
+constexpr bool kRandomSourceHeld = false;
+#else
+constexpr bool kRandomSourceHeld = true;
+#endif
 
 #if defined(_WIN32)
 // Windows only, for tests: whether the clock is GetSystemTimePreciseAsFileTime

@@ -1,10 +1,14 @@
 // The UUID engine's system on Linux and other POSIX systems: gettimeofday,
-// "/dev/urandom" (else "/dev/random", non-blocking), a POSIX mutex, getpid
+// "/dev/urandom" (else "/dev/random"), a POSIX mutex, fork handlers, getpid
 // and getuid. Nothing of the C++ runtime is used.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <dlfcn.h>
+#endif
 
 #include "uuid_platform.h"
 
@@ -13,6 +17,31 @@ namespace uuid_platform {
 namespace {
 
 pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
+
+// A random device: opened without waiting (a FIFO or anything else put in
+// its place must not block the caller) and kept only when it is a character
+// device; -1 otherwise. Not handed on to programs the host starts.
+int OpenDevice(const char *path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1) return -1;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+#if defined(__APPLE__)
+// macOS keeps fork handlers for the life of the process, even when the
+// library that registered them is unloaded: the library stays mapped once
+// it has registered them (RTLD_NODELETE on the image already loaded).
+void KeepLoaded() {
+  Dl_info self;
+  if (dladdr(reinterpret_cast<const void *>(&KeepLoaded), &self) == 0 || !self.dli_fname) return;
+  (void)dlopen(self.dli_fname, RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 }  // namespace
 
@@ -24,15 +53,23 @@ Reading ReadClock() {
 
 void Lock() { pthread_mutex_lock(&gLock); }
 void Unlock() { pthread_mutex_unlock(&gLock); }
+bool TryLock() { return pthread_mutex_trylock(&gLock) == 0; }
+
+// glibc forgets a library's handlers when the library is unloaded.
+void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)()) {
+#if defined(__APPLE__)
+  KeepLoaded();
+#endif
+  (void)pthread_atfork(prepare, parent, child);
+}
 
 uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
 uint32_t UserSeed() { return static_cast<uint32_t>(getuid()); }
 
 int OpenRandom() {
-  // Not handed on to programs the host starts.
-  const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  const int fd = OpenDevice("/dev/urandom");
   if (fd != -1) return fd;
-  return open("/dev/random", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return OpenDevice("/dev/random");
 }
 
 long ReadRandom(int source, unsigned char *buffer, int n) {

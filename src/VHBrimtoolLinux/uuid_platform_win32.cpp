@@ -64,11 +64,17 @@ bool PreciseClock() { return SystemTimeFunction() != &GetSystemTimeAsFileTime; }
 
 void Lock() { AcquireSRWLockExclusive(&gLock); }
 void Unlock() { ReleaseSRWLockExclusive(&gLock); }
+bool TryLock() { return TryAcquireSRWLockExclusive(&gLock) != 0; }
+
+// No fork() on Windows.
+void InstallForkHandlers(void (*)(), void (*)(), void (*)()) {}
 
 uint32_t ProcessId() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 uint32_t UserSeed() { return 0; }
 
-// The system's preferred generator needs no opening: its handle is 0.
+// The system's preferred generator needs no opening: its handle is 0, and
+// nothing is given back at unload (so nothing of the engine runs when the
+// DLL is detached, at the end of the process or otherwise).
 int OpenRandom() { return 0; }
 
 long ReadRandom(int, unsigned char *buffer, int n) {

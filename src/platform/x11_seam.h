@@ -50,6 +50,8 @@ typedef void (*IOErrorExitHandler)(Display *display, void *data);
 
 typedef Display *(*OpenDisplayFn)(const char *name);
 typedef int (*CloseDisplayFn)(Display *display);
+// The connection's socket.
+typedef int (*ConnectionNumberFn)(Display *display);
 typedef int (*DefaultScreenFn)(Display *display);
 typedef Window (*RootWindowFn)(Display *display, int screen);
 typedef Bool (*QueryPointerFn)(Display *display, Window w, Window *root, Window *child,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "macho_image.h"
 
 namespace macos_libsystem {
 namespace {
@@ -83,6 +86,130 @@ extern "C" int MacMutexLock(void *mutex) {
 extern "C" int MacMutexUnlock(void *mutex) {
   pthread_mutex_t *m = GlibcMutex(mutex);
   return m ? pthread_mutex_unlock(m) : EINVAL;
+}
+extern "C" int MacMutexTrylock(void *mutex) {
+  pthread_mutex_t *m = GlibcMutex(mutex);
+  return m ? pthread_mutex_trylock(m) : EINVAL;
+}
+
+// --- pthread_atfork: kept for the life of the process, as macOS keeps them -
+//
+// macOS never forgets a fork handler, even of a library that is unloaded; so
+// are they kept here (an image whose handlers are called after it was
+// unmapped crashes the test, as it would crash a Mac's process). glibc calls
+// one set of dispatchers, which call the images' handlers in POSIX's order:
+// the prepare handlers last registered first, the others first registered
+// first.
+
+using ForkHandler = void (*)();
+struct ForkHandlers {
+  ForkHandler prepare, parent, child;
+};
+constexpr int kMaxForkHandlers = 256;
+ForkHandlers gForkHandlers[kMaxForkHandlers];
+int gForkHandlerCount = 0;  // written under gForkLock, read by fork's thread
+pthread_mutex_t gForkLock = PTHREAD_MUTEX_INITIALIZER;
+
+void ForkPrepare() {
+  pthread_mutex_lock(&gForkLock);
+  for (int i = gForkHandlerCount - 1; i >= 0; --i) {
+    if (gForkHandlers[i].prepare) gForkHandlers[i].prepare();
+  }
+}
+void ForkParent() {
+  for (int i = 0; i < gForkHandlerCount; ++i) {
+    if (gForkHandlers[i].parent) gForkHandlers[i].parent();
+  }
+  pthread_mutex_unlock(&gForkLock);
+}
+void ForkChild() {
+  for (int i = 0; i < gForkHandlerCount; ++i) {
+    if (gForkHandlers[i].child) gForkHandlers[i].child();
+  }
+  pthread_mutex_unlock(&gForkLock);
+}
+
+extern "C" int MacPthreadAtfork(ForkHandler prepare, ForkHandler parent, ForkHandler child) {
+  static const int installed = pthread_atfork(&ForkPrepare, &ForkParent, &ForkChild);
+  if (installed != 0) return installed;
+  pthread_mutex_lock(&gForkLock);
+  int result = ENOMEM;
+  if (gForkHandlerCount < kMaxForkHandlers) {
+    gForkHandlers[gForkHandlerCount++] = ForkHandlers{prepare, parent, child};
+    result = 0;
+  }
+  pthread_mutex_unlock(&gForkLock);
+  return result;
+}
+
+// --- fstat: macOS's struct stat (64-bit inodes), the fields glibc has -----
+
+struct MacTimespec {
+  long tv_sec;
+  long tv_nsec;
+};
+struct MacStat {
+  int32_t st_dev;
+  uint16_t st_mode;
+  uint16_t st_nlink;
+  uint64_t st_ino;
+  uint32_t st_uid;
+  uint32_t st_gid;
+  int32_t st_rdev;
+  MacTimespec st_atimespec, st_mtimespec, st_ctimespec, st_birthtimespec;
+  int64_t st_size;
+  int64_t st_blocks;
+  int32_t st_blksize;
+  uint32_t st_flags;
+  uint32_t st_gen;
+  int32_t st_lspare;
+  int64_t st_qspare[2];
+};
+static_assert(sizeof(MacStat) == 144, "macOS's struct stat");
+
+extern "C" int MacFstat(int fd, MacStat *out) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return -1;
+  // The file type bits (S_IFMT) and permission bits have the same values.
+  *out = MacStat{};
+  out->st_dev = static_cast<int32_t>(status.st_dev);
+  out->st_mode = static_cast<uint16_t>(status.st_mode);
+  out->st_nlink = static_cast<uint16_t>(status.st_nlink);
+  out->st_ino = status.st_ino;
+  out->st_uid = status.st_uid;
+  out->st_gid = status.st_gid;
+  out->st_rdev = static_cast<int32_t>(status.st_rdev);
+  out->st_size = status.st_size;
+  out->st_blocks = status.st_blocks;
+  out->st_blksize = static_cast<int32_t>(status.st_blksize);
+  return 0;
+}
+
+// --- dladdr and dlopen, as far as an image asks about itself ---------------
+
+struct MacDlInfo {
+  const char *dli_fname;
+  const void *dli_fbase;
+  const char *dli_sname;
+  void *dli_saddr;
+};
+constexpr int kRtldNoload = 0x10;
+constexpr int kRtldNodelete = 0x80;
+
+extern "C" int MacDladdr(const void *address, MacDlInfo *info) {
+  const char *name = nullptr;
+  const void *header = nullptr;
+  if (!macho::FindLoaded(address, &name, &header)) return 0;
+  *info = MacDlInfo{name, header, nullptr, nullptr};
+  return 1;
+}
+
+// Only an image already loaded (RTLD_NOLOAD) is answered; with RTLD_NODELETE
+// it stays mapped for the rest of the process. Its header serves as handle.
+extern "C" void *MacDlopen(const char *path, int mode) {
+  if (!path || !(mode & kRtldNoload)) return nullptr;
+  if (!(mode & kRtldNodelete)) return nullptr;
+  return const_cast<void *>(macho::KeepLoaded(path));
 }
 
 // --- __cxa_atexit: recorded, never run ------------------------------------
@@ -245,6 +372,11 @@ const Shim kShims[] = {
     {"_open", Address(&MacOpen)},
     {"_pthread_mutex_lock", Address(&MacMutexLock)},
     {"_pthread_mutex_unlock", Address(&MacMutexUnlock)},
+    {"_pthread_mutex_trylock", Address(&MacMutexTrylock)},
+    {"_pthread_atfork", Address(&MacPthreadAtfork)},
+    {"_fstat$INODE64", Address(&MacFstat)},
+    {"_dladdr", Address(&MacDladdr)},
+    {"_dlopen", Address(&MacDlopen)},
     {"___cxa_atexit", Address(&MacCxaAtexit)},
     {"_getifaddrs", Address(&MacGetifaddrs)},
     {"_freeifaddrs", Address(&MacFreeifaddrs)},

@@ -1,6 +1,8 @@
 // The libSystem calls of VHBrimtoolLinux's macOS build, bound to this
 // machine: the ones whose macOS form differs from glibc's get a shim that
-// translates (open's flag values, the 64-byte macOS mutex), the rest go
+// translates (open's flag values, the 64-byte macOS mutex, struct stat, fork
+// handlers kept for the life of the process, dladdr and dlopen answered from
+// the loader's images), the rest go
 // straight to glibc; getifaddrs and freeifaddrs are a stand-in that hands
 // out a list a test scripts, in macOS's own record layouts (BSD socket
 // addresses with a length byte, AF_LINK records for hardware addresses),

@@ -9,8 +9,50 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
+#include <mutex>
 
 namespace macho {
+
+namespace {
+
+// The images mapped now, by region; one kept loaded stays here after its
+// Image is gone.
+struct Mapped {
+  std::string name;
+  const uint8_t *start;
+  size_t size;
+  const void *header;
+  bool kept;
+};
+std::mutex gMappedLock;
+std::list<Mapped> gMapped;
+
+}  // namespace
+
+bool FindLoaded(const void *address, const char **name, const void **header) {
+  const std::lock_guard<std::mutex> hold(gMappedLock);
+  const auto *at = static_cast<const uint8_t *>(address);
+  for (const Mapped &m : gMapped) {
+    if (at >= m.start && at < m.start + m.size) {
+      *name = m.name.c_str();
+      *header = m.header;
+      return true;
+    }
+  }
+  return false;
+}
+
+const void *KeepLoaded(const std::string &name) {
+  const std::lock_guard<std::mutex> hold(gMappedLock);
+  for (auto m = gMapped.rbegin(); m != gMapped.rend(); ++m) {
+    if (m->name == name) {
+      m->kept = true;
+      return m->header;
+    }
+  }
+  return nullptr;
+}
 namespace {
 
 // --- The file format's numbers (Mach-O, <mach-o/loader.h> and <mach-o/fat.h>) --
@@ -494,6 +536,8 @@ bool Image::Loader::Map() {
     std::memcpy(image.region_ + (s->vmaddr - low), file.data + s->fileoff, s->filesize);
   }
   image.header_ = image.region_ + (headerVmaddr - low);
+  const std::lock_guard<std::mutex> hold(gMappedLock);
+  gMapped.push_back(Mapped{name, image.region_, image.regionSize_, image.header_, false});
   return true;
 }
 
@@ -781,7 +825,17 @@ std::unique_ptr<Image> Image::Load(const std::string &path, const Resolver &reso
 }
 
 Image::~Image() {
-  if (region_) munmap(region_, regionSize_);
+  if (!region_) return;
+  {
+    const std::lock_guard<std::mutex> hold(gMappedLock);
+    for (auto m = gMapped.begin(); m != gMapped.end(); ++m) {
+      if (m->start != region_) continue;
+      if (m->kept) return;
+      gMapped.erase(m);
+      break;
+    }
+  }
+  munmap(region_, regionSize_);
 }
 
 void *Image::Export(const std::string &symbol) const {

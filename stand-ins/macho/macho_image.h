@@ -38,7 +38,7 @@ class Image {
                                      std::string *error);
   static std::unique_ptr<Image> Load(const std::vector<uint8_t> &file, const std::string &name,
                                      const Resolver &resolver, std::string *error);
-  ~Image();  // unmaps the image (no terminators run)
+  ~Image();  // unmaps the image (no terminators run), unless it was kept loaded
   Image(const Image &) = delete;
   Image &operator=(const Image &) = delete;
 
@@ -58,5 +58,18 @@ class Image {
   const uint8_t *header_ = nullptr;
   std::vector<uint8_t> exportTrie_;
 };
+
+// What dyld answers about the images mapped now, for the stand-ins of
+// dladdr and dlopen(RTLD_NOLOAD | RTLD_NODELETE). An image is known from the
+// moment it is mapped (its initialisers may ask) until it is unmapped.
+
+// The name the image containing `address` was loaded under, and its header;
+// false when no image contains it. The name stays valid while the image is
+// mapped.
+bool FindLoaded(const void *address, const char **name, const void **header);
+// The image last loaded under `name` stays mapped after its Image is
+// destroyed, for the rest of the process (macOS's RTLD_NODELETE). Its header,
+// or null when no image of that name is mapped.
+const void *KeepLoaded(const std::string &name);
 
 }  // namespace macho

@@ -8,15 +8,19 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "events_fixture.h"
+#include "xsettings_bytes.h"
 
 // After GoogleTest: Xlib defines macros (None, Bool, ...) that its names use.
 #include <X11/Xatom.h>
@@ -27,62 +31,6 @@ namespace vhtest {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// An XSETTINGS property, written in either byte order.
-class SettingsBytes {
- public:
-  explicit SettingsBytes(bool bigEndian = false) : bigEndian_(bigEndian) {}
-  SettingsBytes &Int(const std::string &name, int32_t value) {
-    Head(0, name);
-    Card(4, static_cast<uint32_t>(value));
-    return *this;
-  }
-  SettingsBytes &String(const std::string &name, const std::string &text) {
-    Head(1, name);
-    Card(4, static_cast<uint32_t>(text.size()));
-    Text(text);
-    return *this;
-  }
-  SettingsBytes &Color(const std::string &name) {
-    Head(2, name);
-    for (int i = 0; i < 4; ++i) Card(2, 0xFFFF);
-    return *this;
-  }
-  // The whole property; `count` overrides the number of settings it claims.
-  std::vector<uint8_t> Bytes(int64_t count = -1) const {
-    SettingsBytes header(bigEndian_);
-    header.body_.push_back(bigEndian_ ? 1 : 0);
-    header.body_.insert(header.body_.end(), 3, 0);
-    header.Card(4, 7);  // serial
-    header.Card(4, count < 0 ? settings_ : static_cast<uint32_t>(count));
-    std::vector<uint8_t> all = header.body_;
-    all.insert(all.end(), body_.begin(), body_.end());
-    return all;
-  }
-
- private:
-  void Head(uint8_t type, const std::string &name) {
-    body_.push_back(type);
-    body_.push_back(0);
-    Card(2, static_cast<uint32_t>(name.size()));
-    Text(name);
-    Card(4, 3);  // serial of the last change
-    ++settings_;
-  }
-  void Text(const std::string &text) {
-    body_.insert(body_.end(), text.begin(), text.end());
-    body_.insert(body_.end(), (4 - text.size() % 4) % 4, 0);
-  }
-  void Card(int bytes, uint32_t value) {
-    for (int i = 0; i < bytes; ++i) {
-      int shift = 8 * (bigEndian_ ? bytes - 1 - i : i);
-      body_.push_back(static_cast<uint8_t>(value >> shift));
-    }
-  }
-  bool bigEndian_;
-  std::vector<uint8_t> body_;
-  uint32_t settings_ = 0;
-};
 
 class X11Events : public ShippedEvents {
  protected:
@@ -342,39 +290,59 @@ TEST_F(X11Events, WithoutDisplayNothingIsAskedOfTheServer) {
   XSync(display_, False);
 }
 
-// A display of its own in front of the test's Xvfb: it passes one client's
-// bytes both ways and drops the connection, as a dying server would, when
-// the client's first QueryPointer request arrives (after the connection's
-// setup, in the middle of a call).
-class DroppingDisplay {
+// A display of its own in front of the test's Xvfb: it passes its clients'
+// bytes both ways, counts the clients, and, when told, meets a client's
+// QueryPointer request (after the connection's set-up, in the middle of a
+// call) as a dying server would (drops the connection) or as a hung one
+// would (passes nothing more, in either direction). Ending it drops every
+// client, as a server that goes away does.
+class Proxy {
  public:
-  explicit DroppingDisplay(const std::string &serverSocket) {
-    for (number_ = 59000; number_ > 58000; --number_) {
+  enum Mode { kPass, kDropAtQueryPointer, kStallAtQueryPointer };
+
+  explicit Proxy(const std::string &serverSocket, Mode mode = kPass, int number = 0)
+      : serverSocket_(serverSocket), mode_(mode) {
+    // A display number no other proxy of this process had: the plugin
+    // leaves alone, for a while, a display that made it wait.
+    static int next = 59000;
+    for (number_ = number ? number : next; number_ > 58000; --number_) {
       path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
       struct stat st;
       if (stat(path_.c_str(), &st) == 0) continue;
       listener_ = Listen(path_);
-      if (listener_ >= 0) break;
+      if (listener_ >= 0 || number) break;
     }
-    thread_ = std::thread([this, serverSocket] { Serve(serverSocket); });
+    if (!number) next = number_ - 1;
+    if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
+    thread_ = std::thread([this] { Serve(); });
   }
-  ~DroppingDisplay() {
-    shutdown(listener_, SHUT_RDWR);
-    close(listener_);
+  ~Proxy() {
+    if (write(stop_[1], "x", 1) != 1) {
+    }
     thread_.join();
+    close(listener_);
+    close(stop_[0]);
+    close(stop_[1]);
     unlink(path_.c_str());
   }
   std::string Name() const { return ":" + std::to_string(number_); }
-  bool Dropped() const { return dropped_; }
+  int Number() const { return number_; }
+  bool Met() const { return met_; }
+  int Clients() const { return clients_; }
 
  private:
+  struct Pair {
+    int client, server;
+    std::vector<uint8_t> pending;  // the client's bytes not yet passed on
+    bool setupDone = false, bigEndian = false, stalled = false;
+  };
   static int Listen(const std::string &path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(fd, 1) != 0) {
+        listen(fd, 8) != 0) {
       close(fd);
       return -1;
     }
@@ -391,86 +359,216 @@ class DroppingDisplay {
     }
     return fd;
   }
-  void Serve(const std::string &serverSocket) {
-    int client = accept(listener_, nullptr, nullptr);
-    if (client < 0) return;
-    int server = Connect(serverSocket);
-    std::vector<uint8_t> pending;  // the client's bytes not yet passed on
-    bool setupDone = false;
-    bool bigEndian = false;
+  // Passes on the client's whole requests; false to drop the pair.
+  bool PassRequests(Pair &p) {
     for (;;) {
-      pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-      if (poll(fds, 2, 5000) <= 0) break;
-      uint8_t buffer[65536];
-      if (fds[1].revents) {
-        ssize_t n = read(server, buffer, sizeof buffer);
-        if (n <= 0 || write(client, buffer, static_cast<size_t>(n)) != n) break;
-      }
-      if (!fds[0].revents) continue;
-      ssize_t n = read(client, buffer, sizeof buffer);
-      if (n <= 0) break;
-      pending.insert(pending.end(), buffer, buffer + n);
-      // Pass on whole requests; drop at QueryPointer (opcode 38).
-      for (;;) {
-        size_t length = 0;
-        if (!setupDone) {
-          if (pending.size() < 12) break;
-          bigEndian = pending[0] == 'B';
-          size_t name = Card16(pending, 6, bigEndian), data = Card16(pending, 8, bigEndian);
-          length = 12 + ((name + 3) & ~size_t{3}) + ((data + 3) & ~size_t{3});
-        } else {
-          if (pending.size() < 4) break;
-          if (pending[0] == 38) {
-            dropped_ = true;
-            close(client);
-            close(server);
-            return;
-          }
-          length = 4 * Card16(pending, 2, bigEndian);
-          if (length == 0) {  // BIG-REQUESTS: a 32-bit length follows
-            if (pending.size() < 8) break;
-            length = 4 * (Card16(pending, bigEndian ? 4 : 6, bigEndian) << 16 |
-                          Card16(pending, bigEndian ? 6 : 4, bigEndian));
-          }
+      size_t length = 0;
+      if (!p.setupDone) {
+        if (p.pending.size() < 12) return true;
+        p.bigEndian = p.pending[0] == 'B';
+        size_t name = Card16(p.pending, 6, p.bigEndian), data = Card16(p.pending, 8, p.bigEndian);
+        length = 12 + ((name + 3) & ~size_t{3}) + ((data + 3) & ~size_t{3});
+      } else {
+        if (p.pending.size() < 4) return true;
+        if (p.pending[0] == 38 && mode_ != kPass) {  // QueryPointer
+          met_ = true;
+          if (mode_ == kDropAtQueryPointer) return false;
+          p.stalled = true;
+          return true;
         }
-        if (pending.size() < length) break;
-        if (write(server, pending.data(), length) != static_cast<ssize_t>(length)) break;
-        pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(length));
-        setupDone = true;
+        length = 4 * Card16(p.pending, 2, p.bigEndian);
+        if (length == 0) {  // BIG-REQUESTS: a 32-bit length follows
+          if (p.pending.size() < 8) return true;
+          length = 4 * (Card16(p.pending, p.bigEndian ? 4 : 6, p.bigEndian) << 16 |
+                        Card16(p.pending, p.bigEndian ? 6 : 4, p.bigEndian));
+        }
       }
+      if (p.pending.size() < length) return true;
+      if (write(p.server, p.pending.data(), length) != static_cast<ssize_t>(length)) return false;
+      p.pending.erase(p.pending.begin(), p.pending.begin() + static_cast<ptrdiff_t>(length));
+      p.setupDone = true;
     }
-    close(client);
-    close(server);
+  }
+  void Serve() {
+    std::vector<Pair> pairs;
+    for (;;) {
+      std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (const Pair &p : pairs) {
+        short events = p.stalled ? 0 : POLLIN;
+        fds.push_back({p.client, events, 0});
+        fds.push_back({p.server, events, 0});
+      }
+      if (poll(fds.data(), fds.size(), -1) <= 0 || fds[0].revents) break;
+      if (fds[1].revents) {
+        int client = accept(listener_, nullptr, nullptr);
+        if (client >= 0) {
+          ++clients_;
+          pairs.push_back({client, Connect(serverSocket_), {}});
+        }
+      }
+      for (size_t i = 0; i < pairs.size() && 2 + 2 * i + 1 < fds.size(); ++i) {
+        Pair &p = pairs[i];
+        bool keep = true;
+        uint8_t buffer[65536];
+        if (fds[2 + 2 * i + 1].revents) {
+          ssize_t n = read(p.server, buffer, sizeof buffer);
+          keep = n > 0 && write(p.client, buffer, static_cast<size_t>(n)) == n;
+        }
+        if (keep && fds[2 + 2 * i].revents) {
+          ssize_t n = read(p.client, buffer, sizeof buffer);
+          if (n > 0) p.pending.insert(p.pending.end(), buffer, buffer + n);
+          keep = n > 0 && PassRequests(p);
+        }
+        if (!keep) {
+          close(p.client);
+          close(p.server);
+          p.client = p.server = -1;
+        }
+      }
+      pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                                 [](const Pair &p) { return p.client < 0; }),
+                  pairs.end());
+    }
+    for (const Pair &p : pairs) {
+      close(p.client);
+      close(p.server);
+    }
   }
   static size_t Card16(const std::vector<uint8_t> &b, size_t at, bool bigEndian) {
     return bigEndian ? size_t{b[at]} << 8 | b[at + 1] : size_t{b[at + 1]} << 8 | b[at];
   }
 
+  std::string serverSocket_;
+  Mode mode_;
   int number_ = 0;
   std::string path_;
   int listener_ = -1;
-  std::atomic<bool> dropped_{false};
+  int stop_[2] = {-1, -1};
+  std::atomic<bool> met_{false};
+  std::atomic<int> clients_{0};
   std::thread thread_;
 };
 
-TEST_F(X11Events, AConnectionBrokenMidCallDoesNotEndTheProcess) {
-  std::string display = getenv("DISPLAY");
-  MovePointer(200, 100);
-  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-  XSync(display_, False);
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The tests below put a proxy between the plugin and the test's Xvfb, with
+// the left button held down (so a call that reaches the server answers 1).
+class ProxiedEvents : public X11Events {
+ protected:
+  void SetUp() override {
+    X11Events::SetUp();
+    display_name_ = getenv("DISPLAY");
+    server_socket_ = "/tmp/.X11-unix/X" + display_name_.substr(1);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+  }
+  void TearDown() override {
+    setenv("DISPLAY", display_name_.c_str(), 1);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+    X11Events::TearDown();
+  }
+  std::string display_name_, server_socket_;
+};
+
+TEST_F(ProxiedEvents, AConnectionBrokenMidCallDoesNotEndTheProcess) {
   {
-    DroppingDisplay dropping("/tmp/.X11-unix/X" + display.substr(1));
+    Proxy dropping(server_socket_, Proxy::kDropAtQueryPointer);
     setenv("DISPLAY", dropping.Name().c_str(), 1);
     // The button is down, but the connection breaks before the answer.
     EXPECT_EQ(left(), 0);
-    EXPECT_TRUE(dropping.Dropped());
+    EXPECT_TRUE(dropping.Met());
   }
-  setenv("DISPLAY", display.c_str(), 1);
-  // The next call has a connection of its own, and the process's handlers
-  // are as they were.
+  setenv("DISPLAY", display_name_.c_str(), 1);
+  // The next call opens a connection of its own, and the process's
+  // handlers are as they were.
   EXPECT_EQ(left(), 1);
-  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-  XSync(display_, False);
+}
+
+TEST_F(ProxiedEvents, OneConnectionServesEveryCall) {
+  Proxy proxy(server_socket_);
+  setenv("DISPLAY", proxy.Name().c_str(), 1);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(left(), 1) << i;
+  EXPECT_EQ(Settings(), (Answers{0, 25, 5, 8}));
+  setMouse(20, 30);
+  EXPECT_EQ(Pointer(), std::make_pair(20, 30));
+  // The probe's set-up exchange, and Xlib's connection.
+  EXPECT_EQ(proxy.Clients(), 2);
+}
+
+TEST_F(ProxiedEvents, TheConnectionIsOpenedAgainAfterTheServerGoes) {
+  int number;
+  {
+    Proxy first(server_socket_);
+    number = first.Number();
+    setenv("DISPLAY", first.Name().c_str(), 1);
+    EXPECT_EQ(left(), 1);
+  }
+  // Gone: the kept connection breaks in the call, which answers neutrally.
+  EXPECT_EQ(left(), 0);
+  EXPECT_EQ(left(), 0);  // and nobody is there yet
+  Proxy second(server_socket_, Proxy::kPass, number);
+  ASSERT_EQ(second.Number(), number);
+  EXPECT_EQ(left(), 1);
+  EXPECT_EQ(second.Clients(), 2);
+}
+
+// A server that stops answering an open connection: the call gives up at
+// its deadline (about two seconds), the display is left alone for a few
+// seconds, and other threads are not held for long.
+TEST_F(ProxiedEvents, AServerThatStopsAnsweringCostsOneBoundedWait) {
+  Proxy hung(server_socket_, Proxy::kStallAtQueryPointer);
+  setenv("DISPLAY", hung.Name().c_str(), 1);
+  EXPECT_EQ(Settings(), (Answers{0, 25, 5, 8}));  // opened, and answering
+  Clock::time_point start = Clock::now();
+  RBBoolean other = 1;
+  double otherSeconds = 0;
+  std::thread second;
+  RBBoolean down = 1;
+  std::thread first([&] { down = left(); });
+  while (!hung.Met()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  second = std::thread([&] {
+    Clock::time_point s = Clock::now();
+    other = right();
+    otherSeconds = Since(s);
+  });
+  first.join();
+  second.join();
+  EXPECT_EQ(down, 0);
+  EXPECT_EQ(other, 0);
+  EXPECT_LT(Since(start), 5.0);
+  EXPECT_LT(otherSeconds, 5.0);
+  start = Clock::now();
+  EXPECT_EQ(left(), 0);
+  EXPECT_LT(Since(start), 0.5);  // left alone for now
+  EXPECT_EQ(hung.Clients(), 2);
+}
+
+// A forked child never touches its parent's connection: it opens its own,
+// and both work side by side.
+TEST_F(ProxiedEvents, AForkedChildUsesAConnectionOfItsOwn) {
+  Proxy proxy(server_socket_);
+  setenv("DISPLAY", proxy.Name().c_str(), 1);
+  ASSERT_EQ(left(), 1);
+  ASSERT_EQ(proxy.Clients(), 2);
+  pid_t child = fork();
+  if (child == 0) {
+    int bad = 0;
+    for (int i = 0; i < 200; ++i) bad += left() != 1;
+    _exit(bad == 0 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int bad = 0;
+  for (int i = 0; i < 200; ++i) bad += left() != 1;
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(left(), 1);
+  EXPECT_EQ(proxy.Clients(), 4);  // the child's probe and connection
 }
 
 }  // namespace

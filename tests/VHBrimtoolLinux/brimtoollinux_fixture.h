@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpose.h"
@@ -17,12 +20,8 @@
 #include "standin_host.h"
 #include "uuid.h"
 
-#if defined(VH_BRIMTOOLLINUX_MACHO)
-#include <cstdlib>
-
+#if defined(VH_MACOS_PLUGIN_DIR)
 #include "libsystem_shims.h"
-#include "macho_plugin.h"
-#include "macos_imports.h"
 #endif
 
 namespace vhtest {
@@ -49,18 +48,12 @@ class BrimtoolLinux : public PluginTest {
  protected:
   BrimtoolLinux() : PluginTest("VHBrimtoolLinux") {}
 
-#if defined(VH_BRIMTOOLLINUX_MACHO)
-  // The macOS build: the Mach-O named by VH_MACHO_PLUGIN, else the one the
-  // macos-universal preset builds, its libSystem calls bound to glibc
-  // through the loader's shims, and an empty interface list.
+#if defined(VH_MACOS_PLUGIN_DIR)
+  // The macOS build's libSystem calls are bound to glibc through the
+  // loader's shims; each test starts with an empty interface list.
   void SetUp() override {
     macos_libsystem::ResetInterfaces();
     PluginTest::SetUp();
-  }
-  std::unique_ptr<standin::Plugin> Open(const std::string &) override {
-    const char *path = std::getenv("VH_MACHO_PLUGIN");
-    return std::make_unique<standin::MachOPlugin>(path ? path : VH_BRIMTOOLLINUX_MACHO,
-                                                  &macos_imports::Resolve);
   }
 #endif
 
@@ -85,6 +78,18 @@ class BrimtoolLinux : public PluginTest {
   }
   UuidRoutines uuid_;
 };
+
+// One UUID of the engine's 16 bytes, as two words for sorting and comparing
+// (the second holds the clock sequence and the node).
+using Uuid = std::pair<uint64_t, uint64_t>;
+inline Uuid Make(const UuidRoutines &routines) {
+  unsigned char bytes[16];
+  routines.generateTime(bytes);
+  Uuid u;
+  std::memcpy(&u.first, bytes, 8);
+  std::memcpy(&u.second, bytes + 8, 8);
+  return u;
+}
 
 // Runs `body` in a forked child. The child's failures are reported from the
 // child (on the shared output) and make it exit non-zero, which fails the test.

@@ -69,7 +69,7 @@ class MachOEthernet : public BrimtoolLinux {
   size_t seen_ = 0;
 };
 
-TEST_F(MachOEthernet, EachIPv4AddressOfAnInterfaceWithAHardwareAddressCountsInListOrder) {
+TEST_F(MachOEthernet, EachIPv4AddressOfAnInterfaceButLoopbackCountsInListOrder) {
   const std::vector<uint8_t> en0 = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
   const std::vector<uint8_t> en1 = {0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5};
   struct Case {
@@ -94,10 +94,10 @@ TEST_F(MachOEthernet, EachIPv4AddressOfAnInterfaceWithAHardwareAddressCountsInLi
       {"a loopback interface with a hardware address is still skipped",
        {Link("lo1", kLoopback, en1), Inet("lo1", kLoopback, {127, 0, 0, 2})},
        {}},
-      {"no link entry, or an empty one, passes the interface over",
+      {"no link entry, or an empty one (a tunnel), counts with six zero bytes",
        {Inet("utun0", kUp, {10, 8, 0, 1}), Link("gif0", kUp, {}), Inet("gif0", kUp, {10, 9, 0, 1}),
         Link("en0", kUp, en0), Inet("en0", kUp, {10, 0, 0, 1})},
-       {"00 1A 2B 3C 4D 5E"}},
+       {"00 00 00 00 00 00", "00 00 00 00 00 00", "00 1A 2B 3C 4D 5E"}},
       {"an interface with only IPv6 does not count",
        {Link("en2", kUp, en1), Inet6("en2", kUp), Link("en0", kUp, en0), Inet6("en0", kUp),
         Inet("en0", kUp, {10, 0, 0, 1})},
@@ -108,7 +108,7 @@ TEST_F(MachOEthernet, EachIPv4AddressOfAnInterfaceWithAHardwareAddressCountsInLi
        {"AB CD EF 00 00 00", "01 02 03 04 05 06"}},
       {"a link entry of another name does not lend its address",
        {Link("en0", kUp, en0), Inet("en00", kUp, {10, 0, 0, 1}), Inet("en", kUp, {10, 0, 0, 2})},
-       {}},
+       {"00 00 00 00 00 00", "00 00 00 00 00 00"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

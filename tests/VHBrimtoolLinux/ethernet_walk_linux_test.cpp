@@ -93,7 +93,7 @@ TEST_F(Ethernet, NoInterfaceWithAnIPv4AddressBesidesLoopbackGivesNone) {
   }
 }
 
-TEST_F(Ethernet, EachIPv4AddressCountsInListOrderUpOrDown) {
+TEST_F(Ethernet, EachIPv4AddressCountsInListOrderUpOrDownWithOrWithoutHardwareAddress) {
   NEEDS_ROOT();
   RunInChild([&] {
     ASSERT_NO_FATAL_FAILURE(EnterNewNetworkNamespace());
@@ -107,10 +107,15 @@ TEST_F(Ethernet, EachIPv4AddressCountsInListOrderUpOrDown) {
     // An address on an interface that is down: still listed, still counted.
     ASSERT_NO_FATAL_FAILURE(Pair("da", "db", "a2:bc:de:f0:09:87"));
     ASSERT_NO_FATAL_FAILURE(Ip("addr add 10.200.2.1/24 dev da"));
+    // A VPN's tunnel (no hardware address; the request reports family
+    // ARPHRD_NONE): counted, with six zero bytes.
+    ASSERT_NO_FATAL_FAILURE(Ip("tuntap add dev tn mode tun"));
+    ASSERT_NO_FATAL_FAILURE(Ip("addr add 10.200.3.1/24 dev tn"));
+    ASSERT_NO_FATAL_FAILURE(Ip("link set dev tn up"));
 
-    ASSERT_EQ(Count(), 3);
-    EXPECT_EQ(All(3), (Strings{kNull, kNull, "00 1A 2B 3C 4D 5E", "00 1A 2B 3C 4D 5E",
-                               "A2 BC DE F0 09 87", kNull}));
+    ASSERT_EQ(Count(), 4);
+    EXPECT_EQ(All(4), (Strings{kNull, kNull, "00 1A 2B 3C 4D 5E", "00 1A 2B 3C 4D 5E",
+                               "A2 BC DE F0 09 87", "00 00 00 00 00 00", kNull}));
   });
 }
 

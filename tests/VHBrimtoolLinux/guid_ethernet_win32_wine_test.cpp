@@ -3,6 +3,7 @@
 // methods against Wine's adapter list, which reports the Linux machine's own
 // interfaces. Each reported address is checked against the kernel's own
 // record of that interface, read through Wine's Z: drive (/sys/class/net).
+// Also: a program that ends while its threads make UUIDs ends every time.
 #include <windows.h>
 
 #include <algorithm>
@@ -246,6 +247,34 @@ TEST_F(BrimtoolLinuxDll, EthernetAddressesAreTheKernelsNonLoopbackInterfaces) {
     EXPECT_EQ(ethernet.count(*text), 1u)
         << *text << " is no non-loopback interface's address"
         << (loopback.count(*text) ? " (it is the loopback interface's)" : "");
+  }
+}
+
+// A program ends (ExitProcess, or a return from main) while four threads are
+// inside the engine: Windows ends the threads, possibly holding its lock,
+// then detaches the DLL, which must neither wait for the lock nor touch the
+// engine's state. Every run must end, promptly, with the program's status.
+TEST(BrimtoolLinuxDllExit, AProgramEndingWhileItsThreadsMakeUuidsEndsEveryTime) {
+  const std::string dll = standin::PluginPath("VHBrimtoolLinux");
+  for (const char *how : {"exit", "return"}) {
+    for (int run = 0; run < 5; ++run) {
+      SCOPED_TRACE(::testing::Message() << how << ", run " << run);
+      std::string command = std::string("\"") + VH_EXIT_CHILD + "\" \"" + dll + "\" " + how;
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process))
+          << command << ": error " << GetLastError();
+      const DWORD waited = WaitForSingleObject(process.hProcess, 20000);
+      if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+      EXPECT_EQ(waited, WAIT_OBJECT_0) << "the program did not end";
+      DWORD status = 0;
+      GetExitCodeProcess(process.hProcess, &status);
+      EXPECT_EQ(status, 7u);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
   }
 }
 

@@ -19,6 +19,7 @@ ClockReading gReading{};
 int gReadsBeforeNext = -1;  // -1: no change scheduled
 ClockReading gNext{};
 int gReads = 0;
+int64_t gSwingSeconds = 0;  // 0: no swing
 
 bool gIoctlFaulty = false;
 unsigned long gFailRequest = 0;
@@ -29,11 +30,17 @@ std::string gFailName;
 
 void HoldClock(ClockReading reading) { HoldClockThen(reading, -1, reading); }
 
+void SwingClock(ClockReading reading, int64_t seconds) {
+  HoldClock(reading);
+  gSwingSeconds = seconds;
+}
+
 void HoldClockThen(ClockReading reading, int reads, ClockReading next) {
   gReading = reading;
   gReadsBeforeNext = reads;
   gNext = next;
   gReads = 0;
+  gSwingSeconds = 0;
   gClockHeld = true;
 }
 
@@ -63,7 +70,7 @@ extern "C" __attribute__((visibility("default"))) int gettimeofday(struct timeva
   ++gReads;
   if (gReadsBeforeNext == 0) gReading = gNext;
   if (gReadsBeforeNext >= 0) --gReadsBeforeNext;
-  tv->tv_sec = static_cast<time_t>(gReading.seconds);
+  tv->tv_sec = static_cast<time_t>(gReading.seconds + (gReads % 2 ? gSwingSeconds : 0));
   tv->tv_usec = static_cast<suseconds_t>(gReading.microseconds);
   return 0;
 }

@@ -19,6 +19,9 @@ struct ClockReading {
 void HoldClock(ClockReading reading);
 // The next `reads` reads give `reading`, every later one `next`.
 void HoldClockThen(ClockReading reading, int reads, ClockReading next);
+// The clock swings between `reading` and `reading` plus `seconds` seconds:
+// the first read gives the later one, the next the earlier, and so on.
+void SwingClock(ClockReading reading, int64_t seconds);
 // Back to the real clock.
 void RealClock();
 // Reads since the last HoldClock / HoldClockThen.

@@ -1,10 +1,17 @@
 // The UUID engine inside the plugin, driven by a held clock, with a fresh
 // engine (the library loaded anew) for every test.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <utility>
 
 #include "brimtoollinux_fixture.h"
 
@@ -28,6 +35,11 @@ uint64_t Timestamp(ClockReading r, int slot) {
 
 class UuidEngine : public BrimtoolLinux {
  protected:
+  static std::array<unsigned char, 6> Node(const Made &m) {
+    std::array<unsigned char, 6> node{};
+    std::memcpy(node.data(), m.bytes.data() + 10, 6);
+    return node;
+  }
   Made MakeOne() {
     Made m{};
     uuid_.generateTime(m.bytes.data());
@@ -97,29 +109,80 @@ TEST_F(UuidEngine, ALaterReadingStartsAgainAtSlotZero) {
   }
 }
 
-TEST_F(UuidEngine, AClockSetBackGivesTheEarlierTimeWithTheNextClockSequence) {
+TEST_F(UuidEngine, AClockSetBackTakesTheNextClockSequenceUntilAllHaveServedThenANewNode) {
   ClockReading at{1700000000, 250000};
   HoldClock(at);
-  Made previous = MakeOne();
+  const Made first = MakeOne();
   MakeOne();  // slot 1: the set-back must also start again at slot 0
+  const std::array<unsigned char, 6> node = Node(first);
 
-  // Set back one second at a time, 8192 times: the sequence goes up by one
-  // each time and passes from 0x1FFF to 0 exactly once.
+  // Set back one second at a time: the sequence goes up by one each time,
+  // through every other value of the 13 bits, under the same node.
+  Made previous = first;
   int wraps = 0;
-  for (int step = 0; step < 8192; ++step) {
+  for (int step = 1; step < 8192; ++step) {
     at.seconds -= 1;
     HoldClock(at);
     const Made m = MakeOne();
     ASSERT_EQ(m.timestamp, Timestamp(at, 0)) << "step " << step;
     ASSERT_EQ(m.clockSeq, (previous.clockSeq + 1) & 0x1FFF) << "step " << step;
+    ASSERT_EQ(Node(m), node) << "step " << step;
     ASSERT_EQ(m.variant, 2);
-    if (previous.clockSeq == 0x1FFF) {
-      ++wraps;
-      EXPECT_EQ(m.clockSeq, 0);
-    }
+    if (previous.clockSeq == 0x1FFF) ++wraps;
     previous = m;
   }
-  EXPECT_EQ(wraps, 1);
+  EXPECT_EQ(wraps, first.clockSeq == 0 ? 0 : 1);
+
+  // The next set-back would bring back the first UUID's sequence: a new node
+  // (multicast bit set) instead, and from it the sequence goes on.
+  at.seconds -= 1;
+  HoldClock(at);
+  const Made renewed = MakeOne();
+  EXPECT_EQ(renewed.timestamp, Timestamp(at, 0));
+  EXPECT_NE(Node(renewed), node);
+  EXPECT_EQ(renewed.bytes[10] & 0x01, 1);
+  at.seconds -= 1;
+  HoldClock(at);
+  const Made after = MakeOne();
+  EXPECT_EQ(Node(after), Node(renewed));
+  EXPECT_EQ(after.clockSeq, (renewed.clockSeq + 1) & 0x1FFF);
+}
+
+// A clock that stands still: ten slots on its reading, then, after a short
+// bounded wait, the next clock sequence and the same ten slots again.
+TEST_F(UuidEngine, AClockThatStandsStillGivesDifferentUuidsAfterABoundedWait) {
+  const ClockReading at{1700000000, 500000};
+  HoldClock(at);
+  std::set<std::array<unsigned char, 16>> seen;
+  const Made first = MakeOne();
+  for (int i = 0; i < 50; ++i) {
+    const Made m = i == 0 ? first : MakeOne();
+    EXPECT_TRUE(seen.insert(m.bytes).second) << "UUID " << i << " repeats an earlier one";
+    EXPECT_EQ(m.timestamp, Timestamp(at, i % 10)) << "UUID " << i;
+    EXPECT_EQ(m.clockSeq, (first.clockSeq + i / 10) & 0x1FFF) << "UUID " << i;
+    EXPECT_EQ(Node(m), Node(first));
+  }
+  // Four waits for a clock that never moved, each a few hundred readings.
+  EXPECT_LT(ClockReads(), 4 * 1000);
+}
+
+// The clock swings by a second on every reading: every other UUID goes back,
+// so clock sequences run out under one node again and again.
+TEST_F(UuidEngine, AClockSwingingBackAndForthNeverRepeatsAUuid) {
+  SwingClock({1700000000, 500000}, 1);
+  std::vector<std::pair<uint64_t, uint64_t>> made(VH_SWING_COUNT);
+  std::set<std::array<unsigned char, 6>> nodes;
+  for (auto &u : made) {
+    const Made m = MakeOne();
+    std::memcpy(&u.first, m.bytes.data(), 8);
+    std::memcpy(&u.second, m.bytes.data() + 8, 8);
+    nodes.insert(Node(m));
+  }
+  EXPECT_GE(nodes.size(), size_t{VH_SWING_COUNT} / 2 / 8192) << "a new node for every 8192 set-backs";
+  std::sort(made.begin(), made.end());
+  const auto repeat = std::adjacent_find(made.begin(), made.end());
+  EXPECT_TRUE(repeat == made.end()) << "a UUID was made twice, at sorted position "
+                                    << (repeat - made.begin()) << " of " << made.size();
 }
 
 TEST_F(UuidEngine, PackAndUnpackAreExactInversesInNetworkOrder) {
@@ -185,27 +248,65 @@ TEST_F(UuidEngine, TextIsLowerCaseWithLeadingZerosThirtySixCharactersAndAZeroByt
 
 // --- The random device, in a private /dev --------------------------------
 
-TEST_F(UuidEngine, RandomDeviceIsOpenedOnceInOrderOfPreferenceAndReadForNodeAndClockSequence) {
+// The node and clock sequence that rand() alone gives the first UUID made on
+// the held reading `at` in this process: the engine seeds it with the clock,
+// the user id and the process id, stirs it by the clock, and mixes one value
+// into every byte (over the zero bytes the statics start with).
+void SeededOnly(ClockReading at, std::array<unsigned char, 6> &node, uint16_t &clockSeq) {
+  const uint32_t seconds = static_cast<uint32_t>(at.seconds);
+  const uint32_t microseconds = static_cast<uint32_t>(at.microseconds);
+  srand(seconds ^ microseconds ^ static_cast<uint32_t>(getuid()) ^
+        (static_cast<uint32_t>(getpid()) << 16));
+  auto stir = [&] {
+    for (uint32_t i = 0; i < ((seconds ^ microseconds) & 0x1F); ++i) (void)rand();
+  };
+  auto mixed = [] { return static_cast<unsigned char>((rand() >> 7) & 0xFF); };
+  stir();  // the node's fill
+  for (unsigned char &b : node) b = mixed();
+  node[0] |= 0x01;
+  stir();  // the clock sequence's fill, over its two bytes in memory order
+  unsigned char sequence[2];
+  for (unsigned char &b : sequence) b = mixed();
+  std::memcpy(&clockSeq, sequence, 2);
+  clockSeq &= 0x1FFF;
+}
+
+// Only a character device serves, opened without waiting; anything else in
+// its place (a FIFO that would block a reader forever, a plain file) is
+// passed over, and without a device rand() alone makes node and sequence.
+TEST_F(UuidEngine, OnlyACharacterDeviceServesAsRandomSourceAndOpeningNeverWaits) {
   if (!CanMakeNamespaces()) GTEST_SKIP() << "needs root for a private mount namespace";
-  const std::string bytes(64, '\x5A');
+  enum Kind { kUrandomDevice, kRandomDevice, kFifo, kFile };
   struct Case {
     const char *what;
-    std::map<std::string, std::string> files;
-    std::string opened;  // "" when no device can be opened
-    bool nonBlocking;
-    const char *bytesRead;
+    std::map<std::string, Kind> files;
+    std::string opened;  // "" when none serves
   };
   const Case cases[] = {
-      {"both devices", {{"urandom", bytes}, {"random", bytes}}, "/dev/urandom", false, "8"},
-      {"only /dev/random", {{"random", bytes}}, "/dev/random", true, "8"},
-      {"an empty /dev/random", {{"random", ""}}, "/dev/random", true, "0"},
-      {"neither", {}, "", false, ""},
+      {"both devices", {{"urandom", kUrandomDevice}, {"random", kRandomDevice}}, "/dev/urandom"},
+      {"only /dev/random", {{"random", kRandomDevice}}, "/dev/random"},
+      {"a plain file as /dev/urandom", {{"urandom", kFile}, {"random", kRandomDevice}},
+       "/dev/random"},
+      {"a FIFO as /dev/urandom", {{"urandom", kFifo}}, ""},
+      {"FIFOs as both", {{"urandom", kFifo}, {"random", kFifo}}, ""},
+      {"neither", {}, ""},
   };
+  const ClockReading at{1700000000, 123456};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     RunInChild([&] {
-      ASSERT_NO_FATAL_FAILURE(EnterPrivateDev(c.files));
+      ASSERT_NO_FATAL_FAILURE(EnterPrivateDev());
+      for (const auto &[name, kind] : c.files) {
+        const std::string path = "/dev/" + name;
+        switch (kind) {
+          case kUrandomDevice: ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0444, makedev(1, 9)), 0); break;
+          case kRandomDevice: ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0444, makedev(1, 8)), 0); break;
+          case kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+          case kFile: std::ofstream(path) << std::string(64, '\x5A'); break;
+        }
+      }
       const auto before = OpenDescriptors();
+      HoldClock(at);
       const Made first = MakeOne();
       EXPECT_EQ(first.version, 1);
       EXPECT_EQ(first.variant, 2);
@@ -215,24 +316,29 @@ TEST_F(UuidEngine, RandomDeviceIsOpenedOnceInOrderOfPreferenceAndReadForNodeAndC
       for (const auto &[fd, target] : OpenDescriptors()) {
         if (!before.count(fd)) added[fd] = target;
       }
+      std::array<unsigned char, 6> seededNode{};
+      uint16_t seededSequence = 0;
+      SeededOnly(at, seededNode, seededSequence);
       if (c.opened.empty()) {
-        EXPECT_TRUE(added.empty());
+        EXPECT_TRUE(added.empty()) << "a descriptor was kept";
+        EXPECT_EQ(Node(first), seededNode);
+        EXPECT_EQ(first.clockSeq, seededSequence);
         // A device appearing later is not tried: opening happens once.
-        std::ofstream("/dev/urandom") << bytes;
+        unlink("/dev/urandom");
+        ASSERT_EQ(mknod("/dev/urandom", S_IFCHR | 0444, makedev(1, 9)), 0);
       } else {
         ASSERT_EQ(added.size(), 1u);
         const int fd = added.begin()->first;
         EXPECT_EQ(added.begin()->second, c.opened);
         const long flags = std::stol(DescriptorInfo(fd, "flags"), nullptr, 8);
         EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
-        EXPECT_EQ((flags & O_NONBLOCK) != 0, c.nonBlocking);
+        EXPECT_NE(flags & O_NONBLOCK, 0) << "opened without waiting";
         EXPECT_NE(flags & O_CLOEXEC, 0) << "not handed on to programs the host starts";
-        // Six node bytes and two clock-sequence bytes, then never read again.
-        EXPECT_EQ(DescriptorInfo(fd, "pos"), c.bytesRead);
+        EXPECT_NE(Node(first), seededNode) << "the device's bytes are not in the node";
       }
+      HoldClock({at.seconds + 1, 0});
       for (int i = 0; i < 20; ++i) MakeOne();
       EXPECT_EQ(OpenDescriptors().size(), before.size() + added.size());
-      for (const auto &[fd, target] : added) EXPECT_EQ(DescriptorInfo(fd, "pos"), c.bytesRead);
     });
   }
 }

@@ -1,7 +1,8 @@
 // The macOS build's UUID engine on this machine's own /dev/urandom, reached
 // through the loader's libSystem shims: the device is opened with macOS's
-// flag values translated (read-only, blocking, closed on exec) and its bytes
-// are mixed into the node, which the seeded generator alone would not give.
+// flag values translated (read-only, without waiting, closed on exec), found
+// a character device through macOS's struct stat, and its bytes are mixed
+// into the node, which the seeded generator alone would not give.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ TEST_F(BrimtoolLinux, TheRealRandomDeviceIsOpenedAndReadThroughTheShims) {
   EXPECT_EQ(added.begin()->second, "/dev/urandom");
   const long flags = std::stol(DescriptorInfo(added.begin()->first, "flags"), nullptr, 8);
   EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
-  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_NE(flags & O_NONBLOCK, 0);
   EXPECT_NE(flags & O_CLOEXEC, 0);
 
   // The node the seeded generator alone gives on this clock, process and

@@ -1,6 +1,5 @@
 // The UUID engine and the process it runs in: a forked child draws its own
-// state, an unloaded library keeps no descriptor, and without a random device
-// the node and clock sequence come from rand() seeded as the engine seeds it.
+// state, an unloaded library keeps no descriptor.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,18 +14,7 @@
 namespace vhtest {
 namespace {
 
-using Uuid = std::pair<uint64_t, uint64_t>;
-
 constexpr int kForkCount = 200000;
-
-Uuid Make(const UuidRoutines &routines) {
-  unsigned char bytes[16];
-  routines.generateTime(bytes);
-  Uuid u;
-  std::memcpy(&u.first, bytes, 8);
-  std::memcpy(&u.second, bytes + 8, 8);
-  return u;
-}
 
 TEST_F(BrimtoolLinux, AForkedChildNeverMakesAUuidOfItsParent) {
   const Uuid first = Make(uuid_);  // the parent's node, clock sequence and reading are drawn
@@ -88,47 +76,6 @@ TEST_F(BrimtoolLinux, UnloadingTheLibraryClosesItsRandomDevice) {
   plugin_.reset();
   EXPECT_EQ(devices(), baseline);
   EXPECT_EQ(OpenDescriptors().size(), before.size());
-}
-
-// With no random device, rand() alone makes the node and clock sequence: the
-// engine seeds it with the clock, the user id and the process id, stirs it by
-// the clock, and mixes one value into every byte. Replayed here from the same
-// held clock in the same (child) process.
-TEST_F(BrimtoolLinux, WithoutARandomDeviceNodeAndClockSequenceComeFromTheSeededGenerator) {
-  if (!CanMakeNamespaces()) GTEST_SKIP() << "needs root for a private mount namespace";
-  const ClockReading readings[] = {{1700000000, 123456}, {1234567890, 999999}, {0x7FFFFFFF, 17}};
-  for (const ClockReading &at : readings) {
-    SCOPED_TRACE(::testing::Message() << at.seconds << "." << at.microseconds);
-    RunInChild([&] {
-      ASSERT_NO_FATAL_FAILURE(EnterPrivateDev());
-      HoldClock(at);
-      unsigned char made[16];
-      uuid_.generateTime(made);
-
-      const uint32_t seconds = static_cast<uint32_t>(at.seconds);
-      const uint32_t microseconds = static_cast<uint32_t>(at.microseconds);
-      srand(seconds ^ microseconds ^ static_cast<uint32_t>(getuid()) ^
-            (static_cast<uint32_t>(getpid()) << 16));
-      auto stir = [&] {
-        for (uint32_t i = 0; i < ((seconds ^ microseconds) & 0x1F); ++i) (void)rand();
-      };
-      auto mixed = [] { return static_cast<unsigned char>((rand() >> 7) & 0xFF); };
-      stir();  // the node's fill
-      unsigned char node[6];
-      for (unsigned char &b : node) b = mixed();
-      node[0] |= 0x01;
-      stir();  // the clock sequence's fill, over its two zero bytes in memory order
-      unsigned char sequence[2];
-      for (unsigned char &b : sequence) b = mixed();
-      uint16_t clockSeq = 0;
-      std::memcpy(&clockSeq, sequence, 2);
-      clockSeq &= 0x1FFF;
-
-      EXPECT_EQ(0, std::memcmp(made + 10, node, 6)) << "node";
-      EXPECT_EQ((made[8] & 0x1F) << 8 | made[9], clockSeq) << "clock sequence";
-      EXPECT_EQ(made[8] >> 5, 4) << "variant 10 over the 13-bit sequence";
-    });
-  }
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// LeftButtonIsDown as the host calls it, on an Xvfb of the program's own,
+// against one XQueryPointer on a connection kept open (the request the
+// method makes), and the cost of opening and closing a connection to the
+// same server (what every call cost when no connection was kept).
+//
+// The last lines print calls per second and the method's cost as a share
+// of the bare request's.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin_abi.h"
+#include "plugin_loader.h"
+#include "standin_host.h"
+
+// After the project's headers: Xlib defines macros (None, Bool, ...).
+#include <X11/Xlib.h>
+
+namespace {
+
+using ButtonFn = RBBoolean (*)();
+ButtonFn gLeft = nullptr;
+Display *gDisplay = nullptr;
+
+void LeftButtonIsDown(benchmark::State &state) {
+  for (auto _ : state) benchmark::DoNotOptimize(gLeft());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(LeftButtonIsDown)->MinTime(1.0)->UseRealTime();
+
+void BareQueryPointer(benchmark::State &state) {
+  Window root = DefaultRootWindow(gDisplay);
+  for (auto _ : state) {
+    Window r = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    benchmark::DoNotOptimize(XQueryPointer(gDisplay, root, &r, &child, &x, &y, &wx, &wy, &mask));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BareQueryPointer)->MinTime(1.0)->UseRealTime();
+
+void OpenAndCloseConnection(benchmark::State &state) {
+  for (auto _ : state) {
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) {
+      state.SkipWithError("XOpenDisplay failed");
+      break;
+    }
+    XCloseDisplay(d);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(OpenAndCloseConnection)->MinTime(1.0)->UseRealTime();
+
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end()) rates[run.run_name.function_name] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;
+};
+
+// An Xvfb on a free display, ended with the program.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (n > 0) display_ = ":" + std::to_string(atoi(number));
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string &Name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Xvfb xvfb;
+  if (xvfb.Name().empty()) {
+    fprintf(stderr, "cannot start Xvfb\n");
+    return 1;
+  }
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  gDisplay = XOpenDisplay(nullptr);
+  standin::Host &host = standin::Host::Get();
+  host.Reset();
+  standin::PluginLibrary plugin(standin::PluginPath("VHBrimtool3"));
+  if (!gDisplay || !plugin.Main()) {
+    fprintf(stderr, "cannot open the display or start VHBrimtool3: %s\n", plugin.Error().c_str());
+    return 1;
+  }
+  host.SetLogging(false);
+  gLeft = host.FunctionAs<ButtonFn>("VornhaldEvents", "LeftButtonIsDown as Boolean");
+  if (!gLeft) return 1;
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  double left = reporter.rates["LeftButtonIsDown"], bare = reporter.rates["BareQueryPointer"],
+         open = reporter.rates["OpenAndCloseConnection"];
+  if (left <= 0 || bare <= 0) return 0;
+  printf("\nLeftButtonIsDown: %.0f calls/s (target: at least 5000)\n", left);
+  printf("bare XQueryPointer: %.0f/s; LeftButtonIsDown costs %.2f of it\n", bare, bare / left);
+  if (open > 0) printf("opening and closing a connection: %.2f ms\n", 1000.0 / open);
+  return 0;
+}

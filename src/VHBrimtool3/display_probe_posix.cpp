@@ -1,0 +1,260 @@
+// The set-up exchange of the X protocol (X Window System Protocol, section
+// 8 "Connection Setup"), made on a socket of our own with poll() deadlines.
+#include "display_probe.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace display_probe {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a display name says.
+struct Address {
+  bool local = false;   // a Unix socket (no host, "unix" host or protocol)
+  bool tcpFallback = false;  // no host and no protocol: TCP to localhost after
+  std::string host;
+  int number = 0;
+};
+
+bool Parse(const char *name, Address &address) {
+  std::string text = name;
+  std::string protocol;
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  size_t slash = text.find('/');
+  if (slash != std::string::npos && slash < colon) {
+    protocol = text.substr(0, slash);
+    text = text.substr(slash + 1);
+    colon = text.rfind(':');
+  }
+  std::string host = text.substr(0, colon);
+  std::string rest = text.substr(colon + 1);
+  // "host::n" is DECnet; bracketed or bare IPv6 forms are left to Xlib.
+  if (!host.empty() && (host.back() == ':' || host.find(':') != std::string::npos ||
+                        host[0] == '[')) {
+    return false;
+  }
+  size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 5) return false;
+  if (digits < rest.size()) {
+    if (rest[digits] != '.') return false;
+    for (size_t i = digits + 1; i < rest.size(); ++i) {
+      if (rest[i] < '0' || rest[i] > '9') return false;
+    }
+  }
+  address.number = atoi(rest.substr(0, digits).c_str());
+  if (address.number > 65535 - 6000) return false;
+  if (protocol.empty() || protocol == "unix" || protocol == "local") {
+    address.local = host.empty() || host == "unix";
+    if (!address.local && (protocol == "unix" || protocol == "local")) return false;
+    address.tcpFallback = address.local && protocol.empty() && host.empty();
+  } else if (protocol != "tcp" && protocol != "inet" && protocol != "inet6") {
+    return false;
+  }
+  address.host = address.local ? "" : host;
+  return true;
+}
+
+int Remaining(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p = {fd, events, 0};
+    int n = poll(&p, 1, Remaining(deadline));
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+class Socket {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Socket(const Socket &) = delete;
+  Socket &operator=(const Socket &) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+enum class Connected { kYes, kNoServer, kNoAnswer };
+
+// A non-blocking connect, finished within the deadline.
+Connected Connect(int fd, const sockaddr *address, socklen_t size, Clock::time_point deadline) {
+  if (connect(fd, address, size) == 0) return Connected::kYes;
+  if (errno != EINPROGRESS && errno != EINTR) {
+    // EAGAIN: a Unix socket whose queue is full (a server that does not
+    // accept): no answer.
+    return errno == EAGAIN ? Connected::kNoAnswer : Connected::kNoServer;
+  }
+  if (!WaitFor(fd, POLLOUT, deadline)) return Connected::kNoAnswer;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return Connected::kNoServer;
+  if (error == 0) return Connected::kYes;
+  return error == ETIMEDOUT ? Connected::kNoAnswer : Connected::kNoServer;
+}
+
+bool SendAll(int fd, const unsigned char *data, size_t size, Clock::time_point deadline) {
+  while (size > 0) {
+    if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReceiveAll(int fd, unsigned char *data, size_t size, Clock::time_point deadline) {
+  while (size > 0) {
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    ssize_t n = recv(fd, data, size, 0);
+    if (n == 0) return false;  // the server closed
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+unsigned Card16(const unsigned char *p) { return p[0] | static_cast<unsigned>(p[1]) << 8; }
+
+// The exchange on a connected socket: a set-up request in least-significant
+// byte first order, protocol 11.0, no authorisation (the server's answer
+// to that, even a refusal, shows it speaks the protocol; Xlib then brings
+// the authorisation it has), and the whole reply read and checked.
+Answer Exchange(int fd, Clock::time_point deadline) {
+  const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (!SendAll(fd, request, sizeof request, deadline)) return Answer::kNoAnswer;
+  std::vector<unsigned char> reply(8);
+  if (!ReceiveAll(fd, reply.data(), 8, deadline)) return Answer::kNoAnswer;
+  size_t rest = 4 * static_cast<size_t>(Card16(&reply[6]));  // at most 256 KiB
+  reply.resize(8 + rest);
+  if (!ReceiveAll(fd, reply.data() + 8, rest, deadline)) return Answer::kNoAnswer;
+  return WellFormedReply(reply.data(), reply.size()) ? Answer::kAnswered : Answer::kNoAnswer;
+}
+
+Answer Try(int family, const sockaddr *address, socklen_t size, Clock::time_point deadline) {
+  Socket s(socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (s.fd() < 0) return Answer::kNoServer;
+  switch (Connect(s.fd(), address, size, deadline)) {
+    case Connected::kYes:
+      return Exchange(s.fd(), deadline);
+    case Connected::kNoServer:
+      return Answer::kNoServer;
+    case Connected::kNoAnswer:
+      break;
+  }
+  return Answer::kNoAnswer;
+}
+
+// The Unix socket of display n: the abstract name first, then the file, as
+// the X client library tries them.
+Answer TryLocal(int number, Clock::time_point deadline) {
+  char path[64];
+  snprintf(path, sizeof path, "/tmp/.X11-unix/X%d", number);
+  for (bool abstract : {true, false}) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    size_t length = strlen(path);
+    size_t at = abstract ? 1 : 0;  // an abstract name starts with a zero byte
+    memcpy(address.sun_path + at, path, length);
+    socklen_t size =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + at + length + (abstract ? 0 : 1));
+    Answer a = Try(AF_UNIX, reinterpret_cast<sockaddr *>(&address), size, deadline);
+    if (a != Answer::kNoServer) return a;
+  }
+  return Answer::kNoServer;
+}
+
+Answer TryTcp(const std::string &host, int number, Clock::time_point deadline) {
+  addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  std::string port = std::to_string(6000 + number);
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return Answer::kNoServer;
+  Answer answer = Answer::kNoServer;
+  for (addrinfo *a = found; a; a = a->ai_next) {
+    answer = Try(a->ai_family, a->ai_addr, a->ai_addrlen, deadline);
+    if (answer == Answer::kAnswered || Remaining(deadline) == 0) break;
+  }
+  freeaddrinfo(found);
+  return answer;
+}
+
+}  // namespace
+
+bool WellFormedReply(const unsigned char *r, unsigned long size) {
+  if (size < 8 || size != 8 + 4 * static_cast<unsigned long>(Card16(r + 6))) return false;
+  switch (r[0]) {
+    case 0:  // Failed: reason length, protocol version, the reason
+      return Card16(r + 2) == 11 && r[1] <= size - 8;
+    case 2:  // Authenticate: a reason in the additional data
+      return true;
+    case 1:
+      break;
+    default:
+      return false;
+  }
+  // Success: the fixed part, the vendor, the pixmap formats, then each
+  // screen with its depths and their visuals, all inside the reply.
+  if (Card16(r + 2) != 11 || size < 40) return false;
+  unsigned screens = r[28], formats = r[29];
+  if (screens == 0) return false;
+  unsigned long at = 40 + ((Card16(r + 24) + 3ul) & ~3ul) + 8ul * formats;
+  for (unsigned s = 0; s < screens; ++s) {
+    if (at + 40 > size) return false;
+    unsigned depths = r[at + 39];
+    at += 40;
+    for (unsigned d = 0; d < depths; ++d) {
+      if (at + 8 > size) return false;
+      at += 8 + 24ul * Card16(r + at + 2);
+    }
+  }
+  return at <= size;
+}
+
+Answer Probe(const char *name, int milliseconds) {
+  Address address;
+  if (!name || !Parse(name, address)) return Answer::kUnknownName;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  if (address.local) {
+    Answer a = TryLocal(address.number, deadline);
+    if (a != Answer::kNoServer || !address.tcpFallback) return a;
+    return TryTcp("localhost", address.number, deadline);
+  }
+  return TryTcp(address.host, address.number, deadline);
+}
+
+}  // namespace display_probe
