@@ -2,6 +2,26 @@
 # the shared host interface linked in, written to <build>/plugins.
 function(vh_add_plugin name)
   vh_add_plugin_library(${name} ${name} ${VH_PLUGIN_DIR} ${ARGN})
+  vh_glibc_floor(${name})
+endfunction()
+
+# vh_glibc_floor(TARGET): on Linux (not in sanitizer builds, which never
+# ship), TARGET loads on glibc 2.17 and later: every source reads
+# src/platform/glibc_floor.h first, which binds the functions newer glibc
+# versioned anew to their first versions, and a target that links the
+# dynamic-loading library (CMAKE_DL_LIBS) needs libdl.so.2 by name, where
+# glibc before 2.34 defines those functions. Checked by
+# tests/binaries/elf/check_glibc_floor.sh.
+set(VH_GLIBC_FLOOR_HEADER ${CMAKE_SOURCE_DIR}/src/platform/glibc_floor.h)
+function(vh_glibc_floor target)
+  if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR VH_SANITIZE)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE
+    "SHELL:-include ${VH_GLIBC_FLOOR_HEADER}")
+  set(_uses_dl "$<IN_LIST:${CMAKE_DL_LIBS},$<TARGET_PROPERTY:LINK_LIBRARIES>>")
+  target_link_options(${target} PRIVATE
+    "$<${_uses_dl}:-Wl,--push-state,--no-as-needed,-l:libdl.so.2,--pop-state>")
 endfunction()
 
 # vh_add_standin_build(TARGET PLUGIN SOURCES...): a test build of the plugin

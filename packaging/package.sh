@@ -21,7 +21,7 @@ build_root="${1:-build}"
 dist="${2:-dist}"
 
 # The platform folders every package ships.
-required=("Windows" "Windows x86-64" "Mac Universal" "Linux x86-64" "Linux ARM" "Linux arm64")
+required=("Windows" "Windows x86-64" "Mac Universal" "Linux x86-64" "Linux ARM" "Linux arm64" "Linux X86")
 
 # The deliverables, one package each (the first column of deliverables.txt).
 mapfile -t deliverables < <(sed -n 's/^\([^#[:space:]][^[:space:]]*\).*/\1/p' deliverables.txt)
@@ -76,7 +76,7 @@ done
 # Shipped builds: the Windows, Linux and macOS presets (macos-universal here,
 # macos or macos-i386 on a Mac).
 for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 \
-                  "$build_root"/arm32 "$build_root"/arm64 "$build_root"/macos*; do
+                  "$build_root"/arm32 "$build_root"/arm64 "$build_root"/i686 "$build_root"/macos*; do
   [ -d "$preset_dir/plugins" ] || continue
   for lib in "$preset_dir"/plugins/*; do
     [ -f "$lib" ] || continue

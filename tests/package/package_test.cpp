@@ -108,6 +108,7 @@ const std::vector<PlatformFolder> kPlatforms = {
     {"Linux x86-64", ".so", BinaryFormat::Elf, 64, 62, false, ""},
     {"Linux ARM", ".so", BinaryFormat::Elf, 32, 40, true, ""},
     {"Linux arm64", ".so", BinaryFormat::Elf, 64, 183, false, ""},
+    {"Linux X86", ".so", BinaryFormat::Elf, 32, 3, false, ""},
 };
 
 // Folders that only a build on a Mac fills.
@@ -178,7 +179,8 @@ class PackageLibrary : public ::testing::TestWithParam<PackagePlatform> {};
 
 // The library in each folder is the plugin built for that platform: format,
 // width and machine from its own headers, REALPluginMain exported, and
-// nothing needed that a user's machine lacks (no stand-in, no MinGW runtime).
+// nothing needed that a user's machine lacks (no stand-in, no MinGW runtime,
+// no symbol version newer than the Linux libraries' glibc floor).
 TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
   AtExit cleanup;
   const PlatformFolder &p = GetParam().platform;
@@ -242,6 +244,10 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex("GLOBAL DEFAULT +[0-9]+ REALPluginMain\\n")))
         << r.out;
     EXPECT_EQ(r.out.find("standin"), std::string::npos) << "linked against a stand-in";
+    // Loads on glibc 2.17 and later with GCC 4.8's C++ runtime.
+    Outcome floor =
+        RunProgram({"sh", kRoot + "/tests/binaries/elf/check_glibc_floor.sh", "readelf", path});
+    EXPECT_EQ(floor.status, 0) << floor.out << floor.err;
   }
 }
 
@@ -367,7 +373,7 @@ TEST(PackageStep, LeavesOutTestBuildsAndSortsByPlugin) {
   }
   EXPECT_EQ(libraries, expected);
   // The packages it could not fill are named, with what they lack.
-  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Mac Universal, Linux ARM, Linux arm64"),
+  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Mac Universal, Linux ARM, Linux arm64, Linux X86"),
             std::string::npos)
       << r.out;
   std::error_code ignored;
