@@ -17,11 +17,13 @@ function(vh_glibc_floor target)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR VH_SANITIZE)
     return()
   endif()
+  # GCC 4.8's C++ runtime has no sized operator delete.
   target_compile_options(${target} PRIVATE
-    "SHELL:-include ${VH_GLIBC_FLOOR_HEADER}")
+    "SHELL:-include ${VH_GLIBC_FLOOR_HEADER}" $<$<COMPILE_LANGUAGE:CXX>:-fno-sized-deallocation>)
   set(_uses_dl "$<IN_LIST:${CMAKE_DL_LIBS},$<TARGET_PROPERTY:LINK_LIBRARIES>>")
   target_link_options(${target} PRIVATE
-    "$<${_uses_dl}:-Wl,--push-state,--no-as-needed,-l:libdl.so.2,--pop-state>")
+    "$<${_uses_dl}:-Wl,--push-state,--no-as-needed,-l:libdl.so.2,--pop-state>"
+    "-Wl,--push-state,--no-as-needed,-l:libpthread.so.0,--pop-state")
 endfunction()
 
 # vh_add_standin_build(TARGET PLUGIN SOURCES...): a test build of the plugin

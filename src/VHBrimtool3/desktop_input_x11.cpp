@@ -83,7 +83,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <string>
 
 #include "desktop_input.h"
 #include "display_probe.h"
@@ -311,12 +310,26 @@ WatchdogStopper gWatchdogStopper;
 // gCallLock (one call's X work at a time).
 std::mutex gCallLock;
 std::atomic<int> gCallers{0};  // calls waiting for gCallLock or holding it
+// A DISPLAY name as the calls keep it: a host name (at most 253 bytes) and
+// a few digits fit; a longer name is never kept, so it is never opened.
+// (Plain bytes, not std::string: the library keeps to what GCC 4.8's C++
+// runtime offers.)
+struct DisplayName {
+  char text[320] = {};
+  static bool Fits(const char *name) { return strlen(name) < sizeof text; }
+  void Set(const char *name) {
+    if (!Fits(name)) name = "";
+    memcpy(text, name, strlen(name) + 1);
+  }
+  bool Is(const char *name) const { return text[0] && strcmp(text, name) == 0; }
+  void Clear() { text[0] = '\0'; }
+};
 struct Kept {
   x11::Display *display = nullptr;
-  std::string name;  // the DISPLAY it serves
+  DisplayName name;  // the DISPLAY it serves
   x11::Window root = 0;
   bool broken = false;  // Xlib reported it broken (its exit handler ran)
-  std::string resting;  // a display not to try before restingUntil
+  DisplayName resting;  // a display not to try before restingUntil
   Clock::time_point restingUntil;
 };
 Kept gKept;
@@ -332,8 +345,8 @@ int CallIOError(x11::Display *display) {
   return gHostIOErrorHandler(display);
 }
 
-void Rest(const std::string &name) {
-  gKept.resting = name;
+void Rest(const char *name) {
+  gKept.resting.Set(name);
   gKept.restingUntil = Clock::now() + kRetryAfter;
 }
 
@@ -344,9 +357,9 @@ void CloseKept(const Xlib &x) {
   bool watched = !gKept.broken && x.setIOErrorExitHandler &&
                  Arm(x.connectionNumber(gKept.display));
   x.closeDisplay(gKept.display);
-  if (watched && Disarm()) Rest(gKept.name);
+  if (watched && Disarm()) Rest(gKept.name.text);
   gKept.display = nullptr;
-  gKept.name.clear();
+  gKept.name.Clear();
   gKept.root = 0;
   gKept.broken = false;
 }
@@ -354,7 +367,8 @@ void CloseKept(const Xlib &x) {
 // Under gCallLock: a connection to `name`, kept; false when the display does
 // not answer or Xlib cannot open it.
 bool OpenKept(const Xlib &x, const char *name) {
-  if (gKept.resting == name && Clock::now() < gKept.restingUntil) return false;
+  if (!DisplayName::Fits(name)) return false;
+  if (gKept.resting.Is(name) && Clock::now() < gKept.restingUntil) return false;
   switch (display_probe::Probe(name, kOpenMilliseconds)) {
     case display_probe::Answer::kNoServer:
       return false;
@@ -380,7 +394,7 @@ bool OpenKept(const Xlib &x, const char *name) {
   x.eSetError(display, codes->extension, &TakeError);
   if (x.setIOErrorExitHandler) x.setIOErrorExitHandler(display, &KeepProcess, nullptr);
   gKept.display = display;
-  gKept.name = name;
+  gKept.name.Set(name);
   gKept.root = x.rootWindow(display, x.defaultScreen(display));
   gKept.broken = false;
   return true;
@@ -457,7 +471,7 @@ class Connection {
     lock_ = std::unique_lock<std::mutex>(gCallLock);
     if (x_.setIOErrorExitHandler) gHostIOErrorHandler = x_.setIOErrorHandler(&CallIOError);
     const char *name = getenv("DISPLAY");
-    if (gKept.display && (!name || gKept.name != name)) CloseKept(x_);
+    if (gKept.display && (!name || !gKept.name.Is(name))) CloseKept(x_);
     if (!name || !*name) return;
     if (!gKept.display && !OpenKept(x_, name)) return;
     display_ = gKept.display;
@@ -469,9 +483,9 @@ class Connection {
     bool fired = watched_ && Disarm();
     if (display_ && (fired || gKept.broken)) {
       gKept.broken = true;  // no round trip on a socket that is shut down
-      std::string name = gKept.name;
+      DisplayName name = gKept.name;
       CloseKept(x_);
-      if (fired) Rest(name);
+      if (fired) Rest(name.text);
     }
     if (x_.setIOErrorExitHandler) {
       x_.setIOErrorHandler(gHostIOErrorHandler);

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <string>
 #include <vector>
 
 namespace display_probe {
@@ -23,51 +22,62 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a display name says.
+// What a display name says. (Plain bytes rather than std::string: the
+// library keeps to what GCC 4.8's C++ runtime offers.)
 struct Address {
   bool local = false;   // a Unix socket (no host, "unix" host or protocol)
   bool tcpFallback = false;  // no host and no protocol: TCP to localhost after
-  std::string host;
+  char host[256] = {};  // a host name is at most 253 bytes
   int number = 0;
 };
 
 bool Parse(const char *name, Address &address) {
-  std::string text = name;
-  std::string protocol;
-  size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return false;
-  size_t slash = text.find('/');
-  if (slash != std::string::npos && slash < colon) {
-    protocol = text.substr(0, slash);
-    text = text.substr(slash + 1);
-    colon = text.rfind(':');
+  const char *text = name;
+  const char *colon = strrchr(text, ':');
+  if (!colon) return false;
+  const char *protocol = "";
+  size_t protocolLength = 0;
+  const char *slash = strchr(text, '/');
+  if (slash && slash < colon) {
+    protocol = text;
+    protocolLength = static_cast<size_t>(slash - text);
+    text = slash + 1;
   }
-  std::string host = text.substr(0, colon);
-  std::string rest = text.substr(colon + 1);
+  const size_t hostLength = static_cast<size_t>(colon - text);
+  const char *rest = colon + 1;
   // "host::n" is DECnet; bracketed or bare IPv6 forms are left to Xlib.
-  if (!host.empty() && (host.back() == ':' || host.find(':') != std::string::npos ||
-                        host[0] == '[')) {
-    return false;
-  }
+  if (hostLength > 0 && (memchr(text, ':', hostLength) || text[0] == '[')) return false;
+  if (hostLength >= sizeof address.host) return false;
   size_t digits = 0;
-  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  int number = 0;
+  while (rest[digits] >= '0' && rest[digits] <= '9' && digits <= 5) {
+    number = number * 10 + (rest[digits] - '0');
+    ++digits;
+  }
   if (digits == 0 || digits > 5) return false;
-  if (digits < rest.size()) {
+  if (rest[digits] != '\0') {
     if (rest[digits] != '.') return false;
-    for (size_t i = digits + 1; i < rest.size(); ++i) {
-      if (rest[i] < '0' || rest[i] > '9') return false;
+    for (const char *c = rest + digits + 1; *c; ++c) {
+      if (*c < '0' || *c > '9') return false;
     }
   }
-  address.number = atoi(rest.substr(0, digits).c_str());
+  address.number = number;
   if (address.number > 65535 - 6000) return false;
-  if (protocol.empty() || protocol == "unix" || protocol == "local") {
-    address.local = host.empty() || host == "unix";
-    if (!address.local && (protocol == "unix" || protocol == "local")) return false;
-    address.tcpFallback = address.local && protocol.empty() && host.empty();
-  } else if (protocol != "tcp" && protocol != "inet" && protocol != "inet6") {
+  auto isProtocol = [&](const char *word) {
+    return strlen(word) == protocolLength && strncmp(protocol, word, protocolLength) == 0;
+  };
+  const bool hostEmpty = hostLength == 0;
+  const bool hostUnix = hostLength == 4 && strncmp(text, "unix", 4) == 0;
+  if (protocolLength == 0 || isProtocol("unix") || isProtocol("local")) {
+    address.local = hostEmpty || hostUnix;
+    if (!address.local && protocolLength != 0) return false;
+    address.tcpFallback = address.local && protocolLength == 0 && hostEmpty;
+  } else if (!isProtocol("tcp") && !isProtocol("inet") && !isProtocol("inet6")) {
     return false;
   }
-  address.host = address.local ? "" : host;
+  const size_t kept = address.local ? 0 : hostLength;
+  memcpy(address.host, text, kept);
+  address.host[kept] = '\0';
   return true;
 }
 
@@ -197,13 +207,14 @@ Answer TryLocal(int number, Clock::time_point deadline) {
   return Answer::kNoServer;
 }
 
-Answer TryTcp(const std::string &host, int number, Clock::time_point deadline) {
+Answer TryTcp(const char *host, int number, Clock::time_point deadline) {
   addrinfo hints = {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *found = nullptr;
-  std::string port = std::to_string(6000 + number);
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return Answer::kNoServer;
+  char port[16];
+  snprintf(port, sizeof port, "%d", 6000 + number);
+  if (getaddrinfo(host, port, &hints, &found) != 0) return Answer::kNoServer;
   Answer answer = Answer::kNoServer;
   for (addrinfo *a = found; a; a = a->ai_next) {
     answer = Try(a->ai_family, a->ai_addr, a->ai_addrlen, deadline);

@@ -44,4 +44,28 @@ __asm__(".symver dlsym, dlsym@" VH_GLIBC_FIRST_VERSION);
 __asm__(".symver dlclose, dlclose@" VH_GLIBC_FIRST_VERSION);
 __asm__(".symver dlerror, dlerror@" VH_GLIBC_FIRST_VERSION);
 
+// glibc 2.34 also moved the thread library into libc under new versions:
+// pthread_mutex_trylock is bound to its first version, which glibc before
+// 2.34 defines in libpthread.so.0 (also named among the needed libraries).
+__asm__(".symver pthread_mutex_trylock, pthread_mutex_trylock@" VH_GLIBC_FIRST_VERSION);
+
+// fstat became a function of its own in glibc 2.33; before, <sys/stat.h>
+// made it a call of __fxstat with the layout version of struct stat, which
+// every glibc still offers under its first version. The library's fstat
+// calls go there.
+#include <sys/stat.h>
+#if defined(__x86_64__)
+#define VH_STAT_VERSION 1
+#elif defined(__i386__) || defined(__arm__)
+#define VH_STAT_VERSION 3
+#elif defined(__aarch64__)
+#define VH_STAT_VERSION 0
+#endif
+#ifdef __cplusplus
+extern "C"
+#endif
+int __fxstat(int version, int fd, struct stat *status);
+__asm__(".symver __fxstat, __fxstat@" VH_GLIBC_FIRST_VERSION);
+#define fstat(fd, status) __fxstat(VH_STAT_VERSION, (fd), (status))
+
 #endif
