@@ -16,6 +16,7 @@ CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
 CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
 CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
 CachedEntry gGetStringCFString = {"REALGetStringCFString", nullptr};
+CachedEntry gMemoryBlockGetSize = {"memoryBlockGetSize", nullptr};
 
 // Indexed by StartEntry.
 const char *const kStartEntryNames[kStartEntryCount] = {
@@ -96,6 +97,13 @@ bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger 
 void UnlockObject(REALobject object) {
   auto fn = LookupAs<REALUnlockObjectFn>(gUnlockObject);
   if (fn) fn(object);
+}
+
+bool MemoryBlockGetSize(REALobject block, RBInteger *size) {
+  auto fn = LookupAs<memoryBlockGetSizeFn>(gMemoryBlockGetSize);
+  if (!fn) return false;
+  *size = fn(block);
+  return true;
 }
 
 const void *GetStringCFString(REALstring text) {

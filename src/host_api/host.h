@@ -91,6 +91,9 @@ REALstring BuildStringWithEncoding(const char *bytes, int byteCount,
 // exists or the host could not read the property.
 bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger *value);
 void UnlockObject(REALobject object);  // "REALUnlockObject"
+// "memoryBlockGetSize": the block's size (negative when unknown) through the
+// host's direct entry, without a lookup by name; false when the host lacks it.
+bool MemoryBlockGetSize(REALobject block, RBInteger *size);
 
 // Raises a new exception of class `className` in the calling Xojo code, which
 // sees it once the plugin function returns: "pluginObjectType",

@@ -146,6 +146,7 @@ typedef RBBoolean (*REALGetPropValueIntegerFn)(REALobject object, const char *pr
                                                RBInteger *value);
 typedef void (*REALUnlockObjectFn)(REALobject object);
 typedef void (*RuntimeRaiseExceptionFn)(REALobject exception);
+typedef RBInteger (*memoryBlockGetSizeFn)(REALobject block);
 
 }  // extern "C"
 

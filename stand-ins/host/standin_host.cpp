@@ -98,7 +98,7 @@ struct Host::Object {
   int references = 1;
   bool madeByTest = false;
   std::unique_ptr<GuardedBytes> bytes;  // MemoryBlock
-  bool sizeKnown = true;               // MemoryBlock: false when made from a bare Ptr
+  RBInteger size = 0;                  // MemoryBlock: its byte count, -1 when made from a bare Ptr
   PointValue point;                   // REALbasic.Point
   RBInteger handle = 0;               // Window
   bool handleReadable = true;         // Window
@@ -200,6 +200,12 @@ void EntryRuntimeRaiseException(REALobject exception) {
   const CallLock lock(gCallLock);
   Host::Get().RaiseException(exception);
 }
+// With the log off this is what the host's own entry is: one field read.
+RBInteger EntryMemoryBlockGetSize(REALobject block) {
+  if (!Host::Get().Logging()) return Host::BlockSize(block);
+  const CallLock lock(gCallLock);
+  return Host::Get().MemoryBlockGetSize(block);
+}
 
 // Host methods of the stand-in's objects.
 void *MethodOperatorConvert(REALobject block) {
@@ -235,6 +241,7 @@ const EntryAddress kEntries[] = {
     {"REALGetPropValueInt", reinterpret_cast<void *>(&EntryGetPropValueInt)},
     {"REALUnlockObject", reinterpret_cast<void *>(&EntryUnlockObject)},
     {"RuntimeRaiseException", reinterpret_cast<void *>(&EntryRuntimeRaiseException)},
+    {"memoryBlockGetSize", reinterpret_cast<void *>(&EntryMemoryBlockGetSize)},
 };
 
 }  // namespace
@@ -339,7 +346,7 @@ REALobject Host::NewBlock(const std::vector<uint8_t> &bytes, bool sizeKnown, Gua
   o->className = "MemoryBlock";
   o->madeByTest = true;
   o->bytes = std::make_unique<GuardedBytes>(bytes, edge);
-  o->sizeKnown = sizeKnown;
+  o->size = sizeKnown ? static_cast<RBInteger>(bytes.size()) : -1;
   return Track(std::move(o));
 }
 
@@ -511,7 +518,7 @@ RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const 
   Object *o = Find(object);
   if (!o || !property) return 0;
   if (o->className == "MemoryBlock" && std::strcmp(property, "Size") == 0) {
-    if (value) *value = o->sizeKnown ? static_cast<RBInteger>(o->bytes->size()) : -1;
+    if (value) *value = o->size;
     return 1;
   }
   if (std::strcmp(property, "Handle") != 0 || o->className != "Window" || !o->handleReadable) {
@@ -519,6 +526,16 @@ RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const 
   }
   if (value) *value = o->handle;
   return 1;
+}
+
+RBInteger Host::BlockSize(REALobject block) {
+  return reinterpret_cast<const Object *>(block)->size;
+}
+
+RBInteger Host::MemoryBlockGetSize(REALobject block) {
+  Note("memoryBlockGetSize(" + Name(block) + ")");
+  Object *o = Find(block);
+  return o && o->bytes ? o->size : -1;
 }
 
 void Host::UnlockObject(REALobject object) {
