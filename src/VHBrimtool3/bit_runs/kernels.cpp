@@ -48,6 +48,15 @@ constexpr bool kOneLoad = true;
 constexpr bool kOneLoad = false;
 #endif
 
+// Whether a compare of V vectors takes ShiftedFrom: only the wide ones. For
+// 16-byte vectors the lane shuffle and the two extra shifts cost more than
+// the second load saves (measured: about a fifth slower at 1 MiB, a little
+// slower at 16 MiB), since there the shifts, not the loads, set the pace.
+template <typename V>
+constexpr bool OneLoadFor() {
+  return kOneLoad && sizeof(V) > 16;
+}
+
 // The lanes of x from the second on, then the first lane of next.
 template <typename V, size_t... I>
 VH_INLINE void NextLanes(V &out, const V &x, const V &next, Lanes<I...>) {
@@ -79,7 +88,7 @@ VH_INLINE bool ShiftEqualBlocks(const uint8_t *a, unsigned shift, const uint8_t 
   size_t j = 0;
   for (; end - j >= 4 * kBytes; j += 4 * kBytes) {
     V x0, x1, x2, x3, y0, y1, y2, y3;
-    if constexpr (kOneLoad && sizeof(V) > kWordBytes) {
+    if constexpr (OneLoadFor<V>()) {
       // Here j + 5 * kBytes <= n, so a's next block may be read whole.
       V r0, r1, r2, r3, r4;
       Load(r0, a + j);
