@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "bit_numbering.h"
+#include "host.h"
 #include "plugin_abi.h"
 
 // The block's data address, asked afresh on every call; null when there is
@@ -22,8 +24,17 @@ void ClearOperatorConvert();
 // byte `byteOffset` of `block` (a single bit: count 1) may be read and
 // written: every byte it addresses lies inside the block, or the block's
 // size is unknown (negative, as for a block made from a bare Ptr, or the
-// host cannot read it). Asks the host for the size on every call.
-bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset, int64_t count);
+// host cannot read it). Asks the host for the size on every call. Inline:
+// every bit method runs it.
+inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset,
+                          int64_t count) {
+  RBInteger size = -1;
+  if (!host::MemoryBlockGetSize(block, &size) && !host::GetPropValueInteger(block, "Size", &size)) {
+    return true;
+  }
+  if (size < 0) return true;
+  return bits::RunInside(size, byteOffset, bitOffset, count);
+}
 
 // Raises OutOfBoundsException in the calling Xojo code; nothing when the
 // host cannot.

@@ -16,7 +16,6 @@ CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
 CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
 CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
 CachedEntry gGetStringCFString = {"REALGetStringCFString", nullptr};
-CachedEntry gMemoryBlockGetSize = {"memoryBlockGetSize", nullptr};
 
 // Indexed by StartEntry.
 const char *const kStartEntryNames[kStartEntryCount] = {
@@ -45,12 +44,11 @@ void AnnounceVersion() {
   if (announce) announce(static_cast<int>(kPluginVersion));
 }
 
-void *Lookup(CachedEntry &entry) {
-  void *address = entry.address.Load();
-  if (!address) {
-    address = HCallResolver(entry.name);
-    if (address) entry.address.Store(address);
-  }
+CachedEntry memoryBlockGetSizeEntry = {"memoryBlockGetSize", nullptr};
+
+void *LookupNow(CachedEntry &entry) {
+  void *address = HCallResolver(entry.name);
+  if (address) entry.address.Store(address);
   return address;
 }
 
@@ -97,13 +95,6 @@ bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger 
 void UnlockObject(REALobject object) {
   auto fn = LookupAs<REALUnlockObjectFn>(gUnlockObject);
   if (fn) fn(object);
-}
-
-bool MemoryBlockGetSize(REALobject block, RBInteger *size) {
-  auto fn = LookupAs<memoryBlockGetSizeFn>(gMemoryBlockGetSize);
-  if (!fn) return false;
-  *size = fn(block);
-  return true;
 }
 
 const void *GetStringCFString(REALstring text) {
