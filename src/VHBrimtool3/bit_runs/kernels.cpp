@@ -11,17 +11,21 @@ namespace bits::engine {
 namespace {
 
 // d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, n >= sizeof(V),
-// shift 1..7; reads s[0..n]. Every step reads what it needs before it
-// writes, and the last (possibly overlapping) block is read first of all,
-// so a destination that lies before its source in one block (d <= s) is
+// shift 1..7; reads s[0..n]. The loop stores at destination addresses
+// aligned to the vector width, so that no store straddles two cache lines;
+// the first block, unaligned, covers the bytes before them. Every step
+// reads what it needs before it writes, and the first and the last
+// (possibly overlapping) blocks are read first of all and stored last, so
+// a destination that lies before its source in one block (d <= s) is
 // filled from the source as it was.
 template <typename V>
 VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
   constexpr size_t kBytes = sizeof(V);
   const ShiftMasks m(shift);
-  V last;
+  V first, last;
+  Shifted(first, s, shift, m);
   Shifted(last, s + n - kBytes, shift, m);
-  size_t j = 0;
+  size_t j = (0 - reinterpret_cast<uintptr_t>(d)) & (kBytes - 1);  // < kBytes <= n
   for (; n - j >= 4 * kBytes; j += 4 * kBytes) {
     V v0, v1, v2, v3;
     Shifted(v0, s + j, shift, m);
@@ -38,6 +42,7 @@ VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, siz
     Shifted(v, s + j, shift, m);
     Store(d + j, v);
   }
+  Store(d, first);
   Store(d + n - kBytes, last);
 }
 
