@@ -1,19 +1,29 @@
-// What keeping within a block costs each call of the bit methods: the
-// plugin's methods (VHBrimtool3 loaded into the stand-in host, its log off)
-// against the unchecked path measured in the same run, which is what the
-// methods did before they read a block's size: the data address through
-// the block's conversion method, then the same bit work. The difference is
-// the "Size" read per block and the exact range test.
+// The bit methods as users call them: the shipped library (VHBrimtool3
+// loaded into the stand-in host, its log off), all measured in one run.
+//
+// - Small calls against the unchecked path, which is what the methods did
+//   before they read a block's size: the data address through the block's
+//   conversion method, then the same bit work. The difference is the size
+//   read per block ("memoryBlockGetSize", which the stand-in answers with a
+//   field read, as the host does) and the exact range test.
+// - Long runs (64 bytes to 16 MiB) through the host against memmove and
+//   memcmp of the same bytes, and against the unchecked path. The blocks
+//   start on a page, as a host's large blocks do (an allocation of that
+//   size is its own mapping), so source and destination lie at the same
+//   offset within their pages.
+// - The engine alone with its 16-byte kernels, the ones the Windows and
+//   macOS libraries run, on the same blocks against the same baselines.
 //
 //   build/release/bench/bit_methods/bit_methods_bench
 //
 // Repetitions default to 5 (medians), interleaved in random order; Google
-// Benchmark's own flags still apply. The stand-in answers a property read
-// with a short search of its objects; the real host's cost for that read is
-// its own.
+// Benchmark's own flags still apply. The summary lists each target with its
+// figures; the rows without a target are shown for information.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,38 +140,48 @@ __attribute__((noinline)) RBBoolean UncheckedCompare(REALobject blockA, RBIntege
 
 // --- the benchmarks
 
-
-struct Pair {
-  std::string name;  // "checked/<name>" and "unchecked/<name>"
+// A summary row: `name` at least `need` times as fast as `baseline`
+// (need 0: shown for information).
+struct Row {
+  std::string name;
+  std::string baseline;
+  double need;
+  size_t bytes;  // for throughput; 0 for single calls
 };
-std::vector<Pair> gPairs;
+std::vector<Row> gRows;
+
+template <typename Fn>
+void Add(const std::string &name, Fn fn) {
+  benchmark::RegisterBenchmark(name.c_str(), fn)->MinTime(0.2);
+}
 
 template <typename Checked, typename Unchecked>
-void AddPair(const std::string &name, Checked checked, Unchecked unchecked) {
-  benchmark::RegisterBenchmark(("checked/" + name).c_str(), [=](benchmark::State &s) {
+void AddPair(const std::string &name, double need, Checked checked, Unchecked unchecked) {
+  Add("checked/" + name, [=](benchmark::State &s) {
     Plugin &p = Loaded();
     for (auto _ : s) checked(p);
   });
-  benchmark::RegisterBenchmark(("unchecked/" + name).c_str(), [=](benchmark::State &s) {
+  Add("unchecked/" + name, [=](benchmark::State &s) {
     Plugin &p = Loaded();
     gConvert = p.convert;
     for (auto _ : s) unchecked(p);
   });
-  gPairs.push_back({name});
+  gRows.push_back({"checked/" + name, "unchecked/" + name, need, 0});
 }
 
-void RegisterAll() {
+void RegisterCalls() {
   AddPair(
-      "BitSet", [](Plugin &p) { p.set(p.a, 12345); },
+      "BitSet", 0.7, [](Plugin &p) { p.set(p.a, 12345); },
       [](Plugin &p) { UncheckedSet(p.a, 12345); });
   AddPair(
-      "BitTst_offset",
+      "BitTst_offset", 0.7,
       [](Plugin &p) { benchmark::DoNotOptimize(p.tstAt(p.a, 100, 5)); },
       [](Plugin &p) { benchmark::DoNotOptimize(UncheckedTstAt(p.a, 100, 5)); });
   for (RBInteger count : {RBInteger(8), RBInteger(64 * 8), RBInteger(4096 * 8)}) {
     const std::string n = std::to_string(count) + "bits";
+    const double need = count == 8 ? 0.7 : 0;
     AddPair(
-        "CopyBitsTo_3to5/" + n,
+        "CopyBitsTo_3to5/" + n, need,
         [count](Plugin &p) {
           p.copy(p.a, 1, 3, p.b, 2, 5, count);
           benchmark::ClobberMemory();
@@ -171,7 +191,7 @@ void RegisterAll() {
           benchmark::ClobberMemory();
         });
     AddPair(
-        "CompareBits_0and0/" + n,
+        "CompareBits_0and0/" + n, need,
         [count](Plugin &p) { benchmark::DoNotOptimize(p.compare(p.a, 0, 0, p.b, 0, 0, count)); },
         [count](Plugin &p) {
           benchmark::DoNotOptimize(UncheckedCompare(p.a, 0, 0, p.b, 0, 0, count));
@@ -179,41 +199,215 @@ void RegisterAll() {
   }
 }
 
-// The stand-in's part of the added cost: one "Size" read through its entry.
-void SizeRead(benchmark::State &s) {
-  Plugin &p = Loaded();
-  auto read = reinterpret_cast<REALGetPropValueIntegerFn>(
-      standin::Host::Resolve("REALGetPropValueInteger"));
-  for (auto _ : s) {
-    RBInteger size = 0;
-    benchmark::DoNotOptimize(read(p.a, "Size", &size));
-    benchmark::DoNotOptimize(size);
+// Host blocks of `bytes` and some slack, each starting on a page: `from`
+// and `to` for copies, `a` and `b` for shifted compares (b holds a's bits
+// from bit 3 on at bit 5), `c` and `d` with the same bytes.
+struct RunBlocks {
+  REALobject from, to, a, b, c, d;
+};
+
+constexpr size_t kSlack = 64;
+
+RunBlocks &BlocksOf(size_t bytes) {
+  static std::map<size_t, RunBlocks> made;
+  auto it = made.find(bytes);
+  if (it != made.end()) return it->second;
+  Loaded();
+  standin::Host &host = standin::Host::Get();
+  std::vector<uint8_t> data(bytes + kSlack);
+  uint32_t seed = 1;
+  for (auto &byte : data) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  RunBlocks blocks;
+  blocks.from = host.NewMemoryBlock(data, standin::GuardedEdge::Start);
+  blocks.to = host.NewMemoryBlock(data, standin::GuardedEdge::Start);
+  blocks.a = host.NewMemoryBlock(data, standin::GuardedEdge::Start);
+  blocks.b = host.NewMemoryBlock(data, standin::GuardedEdge::Start);
+  blocks.c = host.NewMemoryBlock(data, standin::GuardedEdge::Start);
+  blocks.d = host.NewMemoryBlock(data, standin::GuardedEdge::Start);
+  const auto count = static_cast<int64_t>(bytes * 8);
+  bits::CopyRunWalk(host.Data(blocks.a), 3, host.Data(blocks.b), 5, count);
+  return made.emplace(bytes, blocks).first->second;
+}
+
+uint8_t *DataOf(REALobject block) { return standin::Host::Get().Data(block); }
+
+std::string SizeName(size_t bytes) {
+  if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + "MiB";
+  if (bytes >= 1024) return std::to_string(bytes >> 10) + "KiB";
+  return std::to_string(bytes) + "B";
+}
+
+// Runs `body` with the engine's kernels narrowed to 16 bytes.
+template <typename Body>
+void With16ByteKernels(Body body) {
+  bits::LimitVectorWidth(16);
+  body();
+  bits::LimitVectorWidth(64);
+}
+
+void RegisterRuns() {
+  for (size_t bytes : {size_t(64), size_t(4096), size_t(1) << 20, size_t(16) << 20}) {
+    const std::string size = SizeName(bytes);
+    const auto count = static_cast<RBInteger>(bytes * 8);
+    const std::string memmove = "memmove/" + size, memcmp = "memcmp/" + size;
+    const bool big = bytes >= (1u << 20);
+    const bool huge = bytes >= (16u << 20);
+    auto copyRow = [&](const std::string &name, double need) {
+      gRows.push_back({name, memmove, need, bytes});
+    };
+    auto compareRow = [&](const std::string &name, double need) {
+      gRows.push_back({name, memcmp, need, bytes});
+    };
+
+    Add(memmove, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      for (auto _ : s) {
+        std::memmove(DataOf(r.to), DataOf(r.from), bytes);
+        benchmark::ClobberMemory();
+      }
+    });
+    Add(memcmp, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      for (auto _ : s) {
+        benchmark::DoNotOptimize(std::memcmp(DataOf(r.c), DataOf(r.d), bytes));
+      }
+    });
+    Add("host_copy_3to5/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      Plugin &p = Loaded();
+      for (auto _ : s) {
+        p.copy(r.from, 0, 3, r.to, 0, 5, count);
+        benchmark::ClobberMemory();
+      }
+    });
+    copyRow("host_copy_3to5/" + size, huge ? 0.95 : big ? 0.9 : 0);
+    Add("unchecked_copy_3to5/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      gConvert = Loaded().convert;
+      for (auto _ : s) {
+        UncheckedCopy(r.from, 0, 3, r.to, 0, 5, count);
+        benchmark::ClobberMemory();
+      }
+    });
+    copyRow("unchecked_copy_3to5/" + size, 0);
+    Add("host_copy_0to0/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      Plugin &p = Loaded();
+      for (auto _ : s) {
+        p.copy(r.from, 0, 0, r.to, 0, 0, count);
+        benchmark::ClobberMemory();
+      }
+    });
+    copyRow("host_copy_0to0/" + size, 0);
+    Add("host_compare_3and5/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      Plugin &p = Loaded();
+      for (auto _ : s) benchmark::DoNotOptimize(p.compare(r.a, 0, 3, r.b, 0, 5, count));
+      if (!p.compare(r.a, 0, 3, r.b, 0, 5, count)) s.SkipWithError("runs differ");
+    });
+    compareRow("host_compare_3and5/" + size, huge ? 0.85 : big ? 0.9 : 0);
+    Add("unchecked_compare_3and5/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      gConvert = Loaded().convert;
+      for (auto _ : s) benchmark::DoNotOptimize(UncheckedCompare(r.a, 0, 3, r.b, 0, 5, count));
+    });
+    compareRow("unchecked_compare_3and5/" + size, 0);
+    Add("host_compare_0and0/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      Plugin &p = Loaded();
+      for (auto _ : s) benchmark::DoNotOptimize(p.compare(r.c, 0, 0, r.d, 0, 0, count));
+    });
+    compareRow("host_compare_0and0/" + size, 0);
+    if (!big) continue;
+    // The engine alone, 16-byte kernels, on the same blocks.
+    Add("v16_copy_3to5/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      With16ByteKernels([&] {
+        for (auto _ : s) {
+          bits::CopyRun(DataOf(r.from), 3, DataOf(r.to), 5, count);
+          benchmark::ClobberMemory();
+        }
+      });
+    });
+    copyRow("v16_copy_3to5/" + size, huge ? 0.85 : 0);
+    Add("v16_compare_3and5/" + size, [=](benchmark::State &s) {
+      RunBlocks &r = BlocksOf(bytes);
+      With16ByteKernels([&] {
+        for (auto _ : s) {
+          benchmark::DoNotOptimize(bits::CompareRuns(DataOf(r.a), 3, DataOf(r.b), 5, count));
+        }
+      });
+    });
+    compareRow("v16_compare_3and5/" + size, huge ? 0.75 : 0);
   }
 }
 
+// One size read from the stand-in host alone, each way.
+void SizeReads() {
+  Add("size_read/direct", [](benchmark::State &s) {
+    Plugin &p = Loaded();
+    auto read = reinterpret_cast<memoryBlockGetSizeFn>(standin::Host::Resolve("memoryBlockGetSize"));
+    for (auto _ : s) benchmark::DoNotOptimize(read(p.a));
+  });
+  Add("size_read/property", [](benchmark::State &s) {
+    Plugin &p = Loaded();
+    auto read = reinterpret_cast<REALGetPropValueIntegerFn>(
+        standin::Host::Resolve("REALGetPropValueInteger"));
+    for (auto _ : s) {
+      RBInteger size = 0;
+      benchmark::DoNotOptimize(read(p.a, "Size", &size));
+      benchmark::DoNotOptimize(size);
+    }
+  });
+}
+
 void Summarize() {
-  auto sizeRead = bench::Times().find("size_read");
-  if (sizeRead != bench::Times().end()) {
-    std::printf("\nOne \"Size\" read from the stand-in host alone: %.2f ns\n", sizeRead->second);
+  const auto &times = bench::Times();
+  std::printf("\nSize read from the stand-in host alone:");
+  for (const char *way : {"direct", "property"}) {
+    auto t = times.find(std::string("size_read/") + way);
+    if (t != times.end()) std::printf("  %s %.2f ns", way, t->second);
   }
-  std::printf("\nSummary (median CPU time per call; ratio = unchecked time / checked time)\n");
-  std::printf("%-28s %12s %12s %8s %12s\n", "call", "checked", "unchecked", "ratio", "added");
-  for (const Pair &pair : gPairs) {
-    auto checked = bench::Times().find("checked/" + pair.name);
-    auto unchecked = bench::Times().find("unchecked/" + pair.name);
-    if (checked == bench::Times().end() || unchecked == bench::Times().end()) continue;
-    std::printf("%-28s %9.2f ns %9.2f ns %8.2f %9.2f ns\n", pair.name.c_str(), checked->second,
-                unchecked->second, unchecked->second / checked->second,
-                checked->second - unchecked->second);
+  std::printf("\n\nSummary (median CPU time per call; ratio = baseline time / time)\n");
+  std::printf("%-34s %14s %14s %-28s %6s  %s\n", "benchmark", "figure", "baseline figure",
+              "baseline", "ratio", "target");
+  int measured = 0, met = 0;
+  for (const Row &row : gRows) {
+    auto t = times.find(row.name), b = times.find(row.baseline);
+    if (t == times.end() || b == times.end()) continue;
+    char figure[32], baseFigure[32], target[32];
+    if (row.bytes) {
+      std::snprintf(figure, sizeof figure, "%.2f GB/s", static_cast<double>(row.bytes) / t->second);
+      std::snprintf(baseFigure, sizeof baseFigure, "%.2f GB/s", static_cast<double>(row.bytes) / b->second);
+    } else {
+      std::snprintf(figure, sizeof figure, "%.2f ns", t->second);
+      std::snprintf(baseFigure, sizeof baseFigure, "%.2f ns", b->second);
+    }
+    const double ratio = b->second / t->second;
+    if (row.need > 0) {
+      ++measured;
+      const bool ok = ratio >= row.need;
+      if (ok) ++met;
+      std::snprintf(target, sizeof target, ">= %.2f %s", row.need, ok ? "met" : "MISSED");
+    } else {
+      std::snprintf(target, sizeof target, "(information)");
+    }
+    std::printf("%-34s %14s %14s %-28s %6.2f  %s\n", row.name.c_str(), figure, baseFigure,
+                row.baseline.c_str(), ratio, target);
   }
+  std::printf("\n%d of %d targets met\n", met, measured);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   if (!bench::Initialize(argc, argv)) return 1;
-  RegisterAll();
-  benchmark::RegisterBenchmark("size_read", SizeRead);
+  RegisterCalls();
+  RegisterRuns();
+  SizeReads();
   bench::RunAll();
   Summarize();
   standin::Host::Get().Reset();

@@ -26,10 +26,4 @@ uint8_t *MemoryBlockPtr(REALobject block) {
 
 void ClearOperatorConvert() { gOperatorConvert.Clear(); }
 
-bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset, int64_t count) {
-  RBInteger size = -1;
-  if (!host::GetPropValueInteger(block, "Size", &size) || size < 0) return true;
-  return bits::RunInside(size, byteOffset, bitOffset, count);
-}
-
 void RaiseOutOfBounds() { host::RaiseException("OutOfBoundsException"); }

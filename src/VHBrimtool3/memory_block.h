@@ -1,12 +1,16 @@
 // Reaching a MemoryBlock's bytes: through the block's own host method
 // "Operator_Convert() As Ptr", loaded from the first block after each plugin
 // start and then used for every block. And keeping within them: a block's
-// size comes from its "Size" property, and bits outside a block of known
-// size raise OutOfBoundsException, as the host's own MemoryBlock does.
+// size comes from the host's entry "memoryBlockGetSize" where the host has
+// it, else from the block's "Size" property (a lookup by name), and bits
+// outside a block of known size raise OutOfBoundsException, as the host's
+// own MemoryBlock does.
 #pragma once
 
 #include <stdint.h>
 
+#include "bit_numbering.h"
+#include "host.h"
 #include "plugin_abi.h"
 
 // The block's data address, asked afresh on every call; null when there is
@@ -19,9 +23,18 @@ void ClearOperatorConvert();
 // Whether a run of `count` (>= 1) bits from bit `bitOffset` counted from
 // byte `byteOffset` of `block` (a single bit: count 1) may be read and
 // written: every byte it addresses lies inside the block, or the block's
-// size is unknown ("Size" is -1, as for a block made from a bare Ptr, or the
-// host cannot read it). Asks the host for the size on every call.
-bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset, int64_t count);
+// size is unknown (negative, as for a block made from a bare Ptr, or the
+// host cannot read it). Asks the host for the size on every call. Inline:
+// every bit method runs it.
+inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset,
+                          int64_t count) {
+  RBInteger size = -1;
+  if (!host::MemoryBlockGetSize(block, &size) && !host::GetPropValueInteger(block, "Size", &size)) {
+    return true;
+  }
+  if (size < 0) return true;
+  return bits::RunInside(size, byteOffset, bitOffset, count);
+}
 
 // Raises OutOfBoundsException in the calling Xojo code; nothing when the
 // host cannot.

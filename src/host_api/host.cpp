@@ -51,12 +51,11 @@ void AnnounceVersion() {
   if (announce) announce(static_cast<int>(kPluginVersion));
 }
 
-void *Lookup(CachedEntry &entry) {
-  void *address = entry.address.Load();
-  if (!address) {
-    address = HCallResolver(entry.name);
-    if (address) entry.address.Store(address);
-  }
+CachedEntry memoryBlockGetSizeEntry = {"memoryBlockGetSize", nullptr};
+
+void *LookupNow(CachedEntry &entry) {
+  void *address = HCallResolver(entry.name);
+  if (address) entry.address.Store(address);
   return address;
 }
 

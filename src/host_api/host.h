@@ -43,7 +43,14 @@ struct CachedEntry {
   const char *name;
   SharedAddress<void *> address;
 };
-void *Lookup(CachedEntry &entry);
+// Asks the resolver for the entry now, keeping a non-null answer.
+void *LookupNow(CachedEntry &entry);
+// The kept address, inline (the bit methods read an entry on every call);
+// LookupNow when none is kept.
+inline void *Lookup(CachedEntry &entry) {
+  void *address = entry.address.Load();
+  return address ? address : LookupNow(entry);
+}
 
 template <typename Fn>
 Fn LookupAs(CachedEntry &entry) {
@@ -91,6 +98,16 @@ REALstring BuildStringWithEncoding(const char *bytes, int byteCount,
 // exists or the host could not read the property.
 bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger *value);
 void UnlockObject(REALobject object);  // "REALUnlockObject"
+// "memoryBlockGetSize": the block's size (negative when unknown) through the
+// host's direct entry, without a lookup by name; false when the host lacks
+// it. Inline, as the bit methods call it on every call.
+extern CachedEntry memoryBlockGetSizeEntry;
+inline bool MemoryBlockGetSize(REALobject block, RBInteger *size) {
+  auto fn = LookupAs<memoryBlockGetSizeFn>(memoryBlockGetSizeEntry);
+  if (!fn) return false;
+  *size = fn(block);
+  return true;
+}
 
 // Raises a new exception of class `className` in the calling Xojo code, which
 // sees it once the plugin function returns: "pluginObjectType",

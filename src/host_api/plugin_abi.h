@@ -147,6 +147,7 @@ typedef RBBoolean (*REALGetPropValueIntegerFn)(REALobject object, const char *pr
 typedef void (*REALUnlockObjectFn)(REALobject object);
 typedef void (*RuntimeRaiseExceptionFn)(REALobject exception);
 typedef RBBoolean (*IsXojoMainThreadFn)(void);
+typedef RBInteger (*memoryBlockGetSizeFn)(REALobject block);
 
 }  // extern "C"
 

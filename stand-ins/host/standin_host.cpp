@@ -113,7 +113,7 @@ struct Host::Object {
   int references = 1;
   bool madeByTest = false;
   std::unique_ptr<GuardedBytes> bytes;  // MemoryBlock
-  bool sizeKnown = true;               // MemoryBlock: false when made from a bare Ptr
+  RBInteger size = 0;                  // MemoryBlock: its byte count, -1 when made from a bare Ptr
   PointValue point;                   // REALbasic.Point
   RBInteger handle = 0;               // Window
   bool handleReadable = true;         // Window
@@ -221,6 +221,13 @@ RBBoolean EntryIsXojoMainThread() {
   return Host::Get().IsMainThread();
 }
 
+// With the log off this is what the host's own entry is: one field read.
+RBInteger EntryMemoryBlockGetSize(REALobject block) {
+  if (!Host::Get().Logging()) return Host::BlockSize(block);
+  const CallLock lock(gCallLock);
+  return Host::Get().MemoryBlockGetSize(block);
+}
+
 // Host methods of the stand-in's objects.
 void *MethodOperatorConvert(REALobject block) {
   const CallLock lock(gCallLock);
@@ -256,6 +263,7 @@ const EntryAddress kEntries[] = {
     {"REALUnlockObject", reinterpret_cast<void *>(&EntryUnlockObject)},
     {"RuntimeRaiseException", reinterpret_cast<void *>(&EntryRuntimeRaiseException)},
     {kIsXojoMainThread, reinterpret_cast<void *>(&EntryIsXojoMainThread)},
+    {"memoryBlockGetSize", reinterpret_cast<void *>(&EntryMemoryBlockGetSize)},
 };
 
 }  // namespace
@@ -366,7 +374,7 @@ REALobject Host::NewBlock(const std::vector<uint8_t> &bytes, bool sizeKnown, Gua
   o->className = "MemoryBlock";
   o->madeByTest = true;
   o->bytes = std::make_unique<GuardedBytes>(bytes, edge);
-  o->sizeKnown = sizeKnown;
+  o->size = sizeKnown ? static_cast<RBInteger>(bytes.size()) : -1;
   return Track(std::move(o));
 }
 
@@ -564,7 +572,7 @@ RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const 
   Object *o = Find(object);
   if (!o || !property) return 0;
   if (o->className == "MemoryBlock" && std::strcmp(property, "Size") == 0) {
-    if (value) *value = o->sizeKnown ? static_cast<RBInteger>(o->bytes->size()) : -1;
+    if (value) *value = o->size;
     return 1;
   }
   if (std::strcmp(property, "Handle") != 0 || o->className != "Window" || !o->handleReadable) {
@@ -572,6 +580,16 @@ RBBoolean Host::GetPropValueInteger(const char *entry, REALobject object, const 
   }
   if (value) *value = o->handle;
   return 1;
+}
+
+RBInteger Host::BlockSize(REALobject block) {
+  return reinterpret_cast<const Object *>(block)->size;
+}
+
+RBInteger Host::MemoryBlockGetSize(REALobject block) {
+  Note("memoryBlockGetSize(" + Name(block) + ")");
+  Object *o = Find(block);
+  return o && o->bytes ? o->size : -1;
 }
 
 void Host::UnlockObject(REALobject object) {

@@ -34,6 +34,7 @@
 //   REALBuildString("00 1A 2B 3C 4D 5E", 17) -> String#3
 //   REALUnlockObject(Window#4)
 //   REALGetPropValueInteger(MemoryBlock#1, "Size")
+//   memoryBlockGetSize(MemoryBlock#1)
 //   pluginObjectType("OutOfBoundsException")
 //   CreateInstance(OutOfBoundsException) -> OutOfBoundsException#5
 //   RuntimeRaiseException(OutOfBoundsException#5)
@@ -99,7 +100,10 @@ class Host {
     if (logging_) log_.push_back(line);
   }
   // Off: nothing is logged (for benchmarks, whose calls would fill the log).
+  // With the log off, "memoryBlockGetSize" costs what the host's own entry
+  // does, a field read: it neither takes the lock nor looks the block up.
   void SetLogging(bool on) { logging_ = on; }
+  bool Logging() const { return logging_; }
 
   // --- The catalog ---------------------------------------------------------
   const std::vector<ModuleRecord> &Modules() const { return modules_; }
@@ -120,10 +124,11 @@ class Host {
 
   // --- Objects -------------------------------------------------------------
   // New objects made by the test hold one reference, the test's.
-  // A block of known size: its "Size" property is the byte count.
+  // A block of known size: its size ("memoryBlockGetSize", or the "Size"
+  // property when a test makes the host forget that entry) is the byte count.
   REALobject NewMemoryBlock(const std::vector<uint8_t> &bytes,
                             GuardedEdge edge = GuardedEdge::End);
-  // A block made from a bare Ptr to these bytes: its "Size" is -1.
+  // A block made from a bare Ptr to these bytes: its size is -1.
   REALobject NewPointerBlock(const std::vector<uint8_t> &bytes,
                              GuardedEdge edge = GuardedEdge::End);
   std::vector<uint8_t> Bytes(REALobject block) const;  // a copy
@@ -215,6 +220,8 @@ class Host {
                                 RBInteger *value);
   void UnlockObject(REALobject object);
   void RaiseException(REALobject exception);
+  RBInteger MemoryBlockGetSize(REALobject block);  // logged; -1 for anything but a block
+  static RBInteger BlockSize(REALobject block);    // the field alone: a block of this host only
   void *ConvertToPtr(REALobject block);
   void ConstructPoint(REALobject point, RBInteger x, RBInteger y);
   REALobject TrueWindowOf(REALobject window);

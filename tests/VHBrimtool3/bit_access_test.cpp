@@ -112,10 +112,10 @@ TEST_F(BitAccess, ConversionMethodIsLoadedOnceFromTheFirstBlock) {
                               "ask REALLoadObjectMethod",
                               "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
                               "MemoryBlock#1.Operator_Convert()",
-                              "ask REALGetPropValueInteger",
-                              "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                              "ask memoryBlockGetSize",
+                              "memoryBlockGetSize(MemoryBlock#1)",
                               "MemoryBlock#2.Operator_Convert()",
-                              "REALGetPropValueInteger(MemoryBlock#2, \"Size\")",
+                              "memoryBlockGetSize(MemoryBlock#2)",
                           }));
 }
 
@@ -131,7 +131,7 @@ TEST_F(BitAccess, EveryStartEmptiesTheConversionCache) {
   EXPECT_EQ(host().Log(), (Strings{
                               "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
                               "MemoryBlock#1.Operator_Convert()",
-                              "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                              "memoryBlockGetSize(MemoryBlock#1)",
                           }));
 }
 

@@ -5,9 +5,12 @@
 // bare Ptr (size -1), gives what the forward one-bit walk gives. The
 // stand-in's blocks lie against inaccessible pages (each case runs with the
 // pages at the end and at the start of the bytes) with guarded slack on the
-// other side, so a stray access faults or shows.
+// other side, so a stray access faults or shows. Every test runs twice: the
+// size read through the host's direct entry "memoryBlockGetSize", and
+// through the "Size" property of a host without that entry.
 #include <cstdint>
 #include <functional>
+#include <tuple>
 
 #include "bit_numbering.h"
 #include "bit_runs.h"
@@ -50,10 +53,19 @@ struct Reference {
   Bytes all;
 };
 
-class BlockEdges : public Brimtool3 {
+// How the plugin learns a block's size.
+enum class SizeEntry { kDirect, kProperty };
+const char *SizeEntryName(SizeEntry way) {
+  return way == SizeEntry::kDirect ? "DirectEntry" : "Property";
+}
+
+class EdgesBase : public Brimtool3 {
  protected:
+  virtual SizeEntry Way() const = 0;
+
   void SetUp() override {
     Brimtool3::SetUp();
+    if (Way() == SizeEntry::kProperty) host().Forget("memoryBlockGetSize");
     Start();
     set = Method<BitFn>(kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
     tst = Method<TstFn>(kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
@@ -78,6 +90,12 @@ class BlockEdges : public Brimtool3 {
     host().ClearLog();
   }
 
+  // The log line of a size read of the block named `block`.
+  std::string SizeRead(const std::string &block) const {
+    return Way() == SizeEntry::kDirect ? "memoryBlockGetSize(" + block + ")"
+                                       : "REALGetPropValueInteger(" + block + ", \"Size\")";
+  }
+
   REALobject NewBlock(bool sizeKnown, const Bytes &bytes, GuardedEdge edge) {
     return sizeKnown ? host().NewMemoryBlock(bytes, edge) : host().NewPointerBlock(bytes, edge);
   }
@@ -95,6 +113,17 @@ class BlockEdges : public Brimtool3 {
   CopyFn copy = nullptr;
   CompareFn compare = nullptr;
 };
+
+class BlockEdges : public EdgesBase, public ::testing::WithParamInterface<SizeEntry> {
+ protected:
+  SizeEntry Way() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(SizeFrom, BlockEdges,
+                         ::testing::Values(SizeEntry::kDirect, SizeEntry::kProperty),
+                         [](const ::testing::TestParamInfo<SizeEntry> &p) {
+                           return std::string(SizeEntryName(p.param));
+                         });
 
 const GuardedEdge kEdges[] = {GuardedEdge::End, GuardedEdge::Start};
 const char *EdgeName(GuardedEdge e) { return e == GuardedEdge::End ? "pages after" : "pages before"; }
@@ -130,7 +159,7 @@ const BitCase kBitCases[] = {
     {"offset -(largest bit / 8) - 1, largest bit: byte -1", -(kMax >> 3) - 1, kMax, false},
 };
 
-TEST_F(BlockEdges, SingleBits) {
+TEST_P(BlockEdges, SingleBits) {
   const Bytes bytes = {0x5A, 0xC3};
   const uint8_t ones = 0xFF, zeros = 0x00;
   for (const BitCase &c : kBitCases) {
@@ -214,7 +243,7 @@ const RunCase kRunCases[] = {
     {"a negative count addresses nothing", 100, 0, -100, 0, -7, true, true},
 };
 
-TEST_F(BlockEdges, CopyAndCompareRuns) {
+TEST_P(BlockEdges, CopyAndCompareRuns) {
   const Bytes srcBytes = {0xA5, 0x3C, 0x0F, 0xE1};
   const Bytes dstBytes = {0x5A, 0x00, 0xFF, 0x96};
   for (const RunCase &c : kRunCases) {
@@ -258,7 +287,7 @@ TEST_F(BlockEdges, CopyAndCompareRuns) {
 }
 
 // Runs within one 4-byte block: the destination may start inside the source.
-TEST_F(BlockEdges, RunsWithinOneBlock) {
+TEST_P(BlockEdges, RunsWithinOneBlock) {
   const Bytes bytes = {0xA5, 0x3C, 0x0F, 0xE1};
   struct Case {
     const char *what;
@@ -290,7 +319,7 @@ TEST_F(BlockEdges, RunsWithinOneBlock) {
 
 // Offsets whose sizes would overflow if added up bit by bit, but whose bits
 // lie in the block, act exactly as the small offsets that name the same bits.
-TEST_F(BlockEdges, HugeOffsetsThatNameBitsInsideTheBlock) {
+TEST_P(BlockEdges, HugeOffsetsThatNameBitsInsideTheBlock) {
   const RBInteger top = kMax >> 3;  // the largest bit offset is bit 7 of byte `top`
   struct Case {
     const char *what;
@@ -335,7 +364,7 @@ TEST_F(BlockEdges, HugeOffsetsThatNameBitsInsideTheBlock) {
   }
 }
 
-TEST_F(BlockEdges, ARefusedCallAsksForTheSizeThenRaisesAndReleasesItsReference) {
+TEST_P(BlockEdges, ARefusedCallAsksForTheSizeThenRaisesAndReleasesItsReference) {
   REALobject a = host().NewMemoryBlock({0x00, 0x00});
   REALobject b = host().NewMemoryBlock({0xFF});
   set(a, -8);
@@ -344,15 +373,15 @@ TEST_F(BlockEdges, ARefusedCallAsksForTheSizeThenRaisesAndReleasesItsReference) 
             (Strings{
                 "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
                 "MemoryBlock#1.Operator_Convert()",
-                "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                SizeRead("MemoryBlock#1"),
                 "pluginObjectType(\"OutOfBoundsException\")",
                 "CreateInstance(OutOfBoundsException) -> OutOfBoundsException#3",
                 "RuntimeRaiseException(OutOfBoundsException#3)",
                 "REALUnlockObject(OutOfBoundsException#3)",
                 "MemoryBlock#1.Operator_Convert()",
                 "MemoryBlock#2.Operator_Convert()",
-                "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
-                "REALGetPropValueInteger(MemoryBlock#2, \"Size\")",
+                SizeRead("MemoryBlock#1"),
+                SizeRead("MemoryBlock#2"),
                 "pluginObjectType(\"OutOfBoundsException\")",
                 "CreateInstance(OutOfBoundsException) -> OutOfBoundsException#4",
                 "RuntimeRaiseException(OutOfBoundsException#4)",
@@ -362,7 +391,7 @@ TEST_F(BlockEdges, ARefusedCallAsksForTheSizeThenRaisesAndReleasesItsReference) 
   EXPECT_EQ(host().Bytes(a), (Bytes{0x00, 0x00}));
 }
 
-TEST_F(BlockEdges, AnInsideCallAsksEachBlockForItsSizeOnceAfterItsAddress) {
+TEST_P(BlockEdges, AnInsideCallAsksEachBlockForItsSizeOnceAfterItsAddress) {
   REALobject a = host().NewMemoryBlock({0x00, 0x00});
   REALobject b = host().NewPointerBlock({0xFF});
   copy(b, 0, 0, a, 0, 4, 8);
@@ -371,8 +400,8 @@ TEST_F(BlockEdges, AnInsideCallAsksEachBlockForItsSizeOnceAfterItsAddress) {
                                 "REALLoadObjectMethod(MemoryBlock#2, \"Operator_Convert() As Ptr\")",
                                 "MemoryBlock#2.Operator_Convert()",
                                 "MemoryBlock#1.Operator_Convert()",
-                                "REALGetPropValueInteger(MemoryBlock#2, \"Size\")",
-                                "REALGetPropValueInteger(MemoryBlock#1, \"Size\")",
+                                SizeRead("MemoryBlock#2"),
+                                SizeRead("MemoryBlock#1"),
                             }));
 }
 
@@ -380,20 +409,28 @@ TEST_F(BlockEdges, AnInsideCallAsksEachBlockForItsSizeOnceAfterItsAddress) {
 struct MissingEntries {
   const char *what;
   Strings forget;
-  bool checks;     // the size is read, so a call outside touches nothing
-  Strings raised;  // what a call outside raises
+  bool checksByProperty;  // without the direct entry, the size is still read
+                          // (so a call outside touches nothing)
+  Strings raised;         // what a call outside raises
 };
 
-class HostWithout : public BlockEdges, public ::testing::WithParamInterface<MissingEntries> {};
+class HostWithout
+    : public EdgesBase,
+      public ::testing::WithParamInterface<std::tuple<MissingEntries, SizeEntry>> {
+ protected:
+  SizeEntry Way() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(HostWithout, Entries) {
-  const MissingEntries &c = GetParam();
+  const MissingEntries &c = std::get<0>(GetParam());
   for (const std::string &name : c.forget) host().Forget(name);
   REALobject block = host().NewMemoryBlock({0x00, 0x00});
   set(block, 9);
   EXPECT_EQ(tst(block, 9), 1);
   EXPECT_EQ(host().Bytes(block), (Bytes{0x00, 0x40}));
-  if (!c.checks) return;  // calls outside would really go outside
+  if (Way() == SizeEntry::kProperty && !c.checksByProperty) {
+    return;  // calls outside would really go outside
+  }
   set(block, 16);
   clrAt(block, 1, 8);
   EXPECT_EQ(tstAt(block, -1, 7), 0);
@@ -406,14 +443,19 @@ TEST_P(HostWithout, Entries) {
 
 INSTANTIATE_TEST_SUITE_P(
     BlockEdges, HostWithout,
-    ::testing::Values(
-        MissingEntries{"OlderPropertyEntryAlone", {"REALGetPropValueInteger"}, true, kRaised},
-        MissingEntries{"AnyPropertyEntry", {"REALGetPropValueInteger", "REALGetPropValueInt"},
-                       false, {}},
-        MissingEntries{"RuntimeRaiseException", {"RuntimeRaiseException"}, true, {}},
-        MissingEntries{"PluginObjectType", {"pluginObjectType"}, true, {}},
-        MissingEntries{"CreateInstance", {"CreateInstance"}, true, {}}),
-    [](const ::testing::TestParamInfo<MissingEntries> &p) { return std::string(p.param.what); });
+    ::testing::Combine(
+        ::testing::Values(
+            MissingEntries{"OlderPropertyEntryAlone", {"REALGetPropValueInteger"}, true, kRaised},
+            MissingEntries{"AnyPropertyEntry", {"REALGetPropValueInteger", "REALGetPropValueInt"},
+                           false, kRaised},
+            MissingEntries{"RuntimeRaiseException", {"RuntimeRaiseException"}, true, {}},
+            MissingEntries{"PluginObjectType", {"pluginObjectType"}, true, {}},
+            MissingEntries{"CreateInstance", {"CreateInstance"}, true, {}}),
+        ::testing::Values(SizeEntry::kDirect, SizeEntry::kProperty)),
+    [](const ::testing::TestParamInfo<std::tuple<MissingEntries, SizeEntry>> &p) {
+      return std::string(std::get<0>(p.param).what) + "_SizeFrom" +
+             SizeEntryName(std::get<1>(p.param));
+    });
 
 }  // namespace
 }  // namespace vhtest

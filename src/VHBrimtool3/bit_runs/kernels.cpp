@@ -11,17 +11,21 @@ namespace bits::engine {
 namespace {
 
 // d[j] = s[j] << shift | s[j + 1] >> (8 - shift) for j < n, n >= sizeof(V),
-// shift 1..7; reads s[0..n]. Every step reads what it needs before it
-// writes, and the last (possibly overlapping) block is read first of all,
-// so a destination that lies before its source in one block (d <= s) is
+// shift 1..7; reads s[0..n]. The loop stores at destination addresses
+// aligned to the vector width, so that no store straddles two cache lines;
+// the first block, unaligned, covers the bytes before them. Every step
+// reads what it needs before it writes, and the first and the last
+// (possibly overlapping) blocks are read first of all and stored last, so
+// a destination that lies before its source in one block (d <= s) is
 // filled from the source as it was.
 template <typename V>
 VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, size_t n) {
   constexpr size_t kBytes = sizeof(V);
   const ShiftMasks m(shift);
-  V last;
+  V first, last;
+  Shifted(first, s, shift, m);
   Shifted(last, s + n - kBytes, shift, m);
-  size_t j = 0;
+  size_t j = (0 - reinterpret_cast<uintptr_t>(d)) & (kBytes - 1);  // < kBytes <= n
   for (; n - j >= 4 * kBytes; j += 4 * kBytes) {
     V v0, v1, v2, v3;
     Shifted(v0, s + j, shift, m);
@@ -38,6 +42,7 @@ VH_INLINE void ShiftCopyBlocks(uint8_t *d, const uint8_t *s, unsigned shift, siz
     Shifted(v, s + j, shift, m);
     Store(d + j, v);
   }
+  Store(d, first);
   Store(d + n - kBytes, last);
 }
 
@@ -47,6 +52,15 @@ constexpr bool kOneLoad = true;
 #else
 constexpr bool kOneLoad = false;
 #endif
+
+// Whether a compare of V vectors takes ShiftedFrom: only the wide ones. For
+// 16-byte vectors the lane shuffle and the two extra shifts cost more than
+// the second load saves (measured: about a fifth slower at 1 MiB, a little
+// slower at 16 MiB), since there the shifts, not the loads, set the pace.
+template <typename V>
+constexpr bool OneLoadFor() {
+  return kOneLoad && sizeof(V) > 16;
+}
 
 // The lanes of x from the second on, then the first lane of next.
 template <typename V, size_t... I>
@@ -79,7 +93,7 @@ VH_INLINE bool ShiftEqualBlocks(const uint8_t *a, unsigned shift, const uint8_t 
   size_t j = 0;
   for (; end - j >= 4 * kBytes; j += 4 * kBytes) {
     V x0, x1, x2, x3, y0, y1, y2, y3;
-    if constexpr (kOneLoad && sizeof(V) > kWordBytes) {
+    if constexpr (OneLoadFor<V>()) {
       // Here j + 5 * kBytes <= n, so a's next block may be read whole.
       V r0, r1, r2, r3, r4;
       Load(r0, a + j);
