@@ -36,6 +36,14 @@ function(vh_add_plugin_library name output_name dir)
     # machine that built it.
     set_target_properties(${name} PROPERTIES
       BUILD_WITH_INSTALL_NAME_DIR ON INSTALL_NAME_DIR "@rpath")
+    # The suite's version as the library's current version, its major
+    # version as the compatibility version; and the library's own file name
+    # as the identifier of the arm64 slice's ad-hoc signature (clang links
+    # each slice to a temporary file, whose name the linker would take).
+    target_link_options(${name} PRIVATE
+      -Wl,-current_version,${CMAKE_PROJECT_VERSION}
+      -Wl,-compatibility_version,${CMAKE_PROJECT_VERSION_MAJOR}.0.0
+      -Wl,-final_output,${output_name}.dylib)
   elseif(WIN32 AND VH_WINDOWS_SDK)
     # No C runtime (cmake/toolchains/windows-arm64.cmake): the DLL's own
     # start-up, and the system DLLs' import libraries made here.
