@@ -3,15 +3,6 @@
 
 #include "plugin_test.h"
 
-#if defined(VH_BRIMTOOL3_MACHO)
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-#include "macho_plugin.h"
-#include "macos_imports.h"
-#endif
-
 namespace vhtest {
 
 constexpr const char *kBitwise = "VornhaldBitwiseModule";
@@ -29,17 +20,6 @@ constexpr Build kBrimtool3Build = Build::kShipped;
 class Brimtool3 : public PluginTest {
  protected:
   Brimtool3() : PluginTest("VHBrimtool3", kBrimtool3Build) {}
-
-#if defined(VH_BRIMTOOL3_MACHO)
-  // The macOS build: the x86_64 code of the Mach-O named by VH_MACHO_PLUGIN,
-  // else the one the macos-universal preset builds, its imports bound to
-  // the AppKit and CoreGraphics stand-in.
-  std::unique_ptr<standin::Plugin> Open(const std::string &) override {
-    const char *path = std::getenv("VH_MACHO_PLUGIN");
-    return std::make_unique<standin::MachOPlugin>(path ? path : VH_BRIMTOOL3_MACHO,
-                                                  &macos_imports::Resolve);
-  }
-#endif
 };
 
 }  // namespace vhtest

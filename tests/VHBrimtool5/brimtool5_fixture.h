@@ -18,13 +18,6 @@
 #include "appkit_standin.h"
 #include "plugin_test.h"
 
-#if defined(VH_BRIMTOOL5_MACHO)
-#include <cstdlib>
-
-#include "macho_plugin.h"
-#include "macos_imports.h"
-#endif
-
 namespace vhtest {
 
 using Strings = std::vector<std::string>;
@@ -57,16 +50,6 @@ class Brimtool5 : public PluginTest {
     EXPECT_EQ(appkit_standin::LiveStrings(), 0);
     PluginTest::TearDown();
   }
-
-#if defined(VH_BRIMTOOL5_MACHO)
-  // The macOS build: the Mach-O named by VH_MACHO_PLUGIN, else the one the
-  // macos-universal preset builds, bound to the same stand-ins.
-  std::unique_ptr<standin::Plugin> Open(const std::string &) override {
-    const char *path = std::getenv("VH_MACHO_PLUGIN");
-    return std::make_unique<standin::MachOPlugin>(path ? path : VH_BRIMTOOL5_MACHO,
-                                                  &macos_imports::Resolve);
-  }
-#endif
 
   static Strings AppKitCalls() { return appkit_standin::Calls(); }
 

@@ -17,12 +17,8 @@
 #include "standin_host.h"
 #include "uuid.h"
 
-#if defined(VH_BRIMTOOLLINUX_MACHO)
-#include <cstdlib>
-
+#if defined(VH_MACOS_PLUGIN_DIR)
 #include "libsystem_shims.h"
-#include "macho_plugin.h"
-#include "macos_imports.h"
 #endif
 
 namespace vhtest {
@@ -49,18 +45,12 @@ class BrimtoolLinux : public PluginTest {
  protected:
   BrimtoolLinux() : PluginTest("VHBrimtoolLinux") {}
 
-#if defined(VH_BRIMTOOLLINUX_MACHO)
-  // The macOS build: the Mach-O named by VH_MACHO_PLUGIN, else the one the
-  // macos-universal preset builds, its libSystem calls bound to glibc
-  // through the loader's shims, and an empty interface list.
+#if defined(VH_MACOS_PLUGIN_DIR)
+  // The macOS build's libSystem calls are bound to glibc through the
+  // loader's shims; each test starts with an empty interface list.
   void SetUp() override {
     macos_libsystem::ResetInterfaces();
     PluginTest::SetUp();
-  }
-  std::unique_ptr<standin::Plugin> Open(const std::string &) override {
-    const char *path = std::getenv("VH_MACHO_PLUGIN");
-    return std::make_unique<standin::MachOPlugin>(path ? path : VH_BRIMTOOLLINUX_MACHO,
-                                                  &macos_imports::Resolve);
   }
 #endif
 

@@ -15,31 +15,12 @@
 #include <string>
 
 #include "catalogues.h"
+#include "plugin_test.h"
 #include "standin_host.h"
 
-#if defined(VH_CATALOGUE_MACHO_DIR)
-#include "macho_plugin.h"
-#include "macos_imports.h"
-#endif
 
 namespace {
 
-// Where this platform's build of a plugin is, and how the host loads it.
-std::string LibraryPath(const std::string &plugin) {
-#if defined(VH_CATALOGUE_MACHO_DIR)
-  return std::string(VH_CATALOGUE_MACHO_DIR) + "/" + plugin + ".dylib";
-#else
-  return standin::PluginPath(plugin);
-#endif
-}
-
-std::unique_ptr<standin::Plugin> Open(const std::string &path) {
-#if defined(VH_CATALOGUE_MACHO_DIR)
-  return std::make_unique<standin::MachOPlugin>(path, &macos_imports::Resolve);
-#else
-  return std::make_unique<standin::PluginLibrary>(path);
-#endif
-}
 
 bool Exists(const std::string &path) {
   std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -51,12 +32,12 @@ class Catalogue : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Catalogue, RegistersWhatTheNativeBuildRegisters) {
   const std::string &plugin = GetParam();
-  std::string path = LibraryPath(plugin);
+  std::string path = vhtest::PlatformLibraryPath(plugin);
   if (!Exists(path)) FAIL() << path << " is missing: every plugin ships for " << VH_CATALOGUE_PLATFORM;
 
   standin::Host &host = standin::Host::Get();
   host.Reset();
-  std::unique_ptr<standin::Plugin> library = Open(path);
+  std::unique_ptr<standin::Plugin> library = vhtest::OpenPlatformLibrary(path);
   ASSERT_TRUE(library->Loaded()) << path << ": " << library->Error();
   ASSERT_TRUE(library->Main()) << path << " has no REALPluginMain";
   std::string text = standin::CatalogueText(host);

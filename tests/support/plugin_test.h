@@ -6,13 +6,43 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "standin_host.h"
 
+// A test program built for the macOS libraries (VH_MACOS_PLUGIN_DIR defined)
+// runs their x86_64 code through the project's Mach-O loader.
+#if defined(VH_MACOS_PLUGIN_DIR)
+#include "macho_plugin.h"
+#include "macos_imports.h"
+#endif
+
 namespace vhtest {
+
+// Where this program's build of `plugin` is: the macOS library in
+// VH_MACOS_PLUGIN_DIR, or the library the platform ships.
+inline std::string PlatformLibraryPath(const std::string &plugin) {
+#if defined(VH_MACOS_PLUGIN_DIR)
+  return std::string(VH_MACOS_PLUGIN_DIR) + "/" + plugin + ".dylib";
+#else
+  return standin::PluginPath(plugin);
+#endif
+}
+
+// Loads the library at `path` as the host of this program's platform does:
+// a macOS library's x86_64 slice through the Mach-O loader, its imports
+// bound to the project's stand-ins; any other library with the system's
+// loader.
+inline std::unique_ptr<standin::Plugin> OpenPlatformLibrary(const std::string &path) {
+#if defined(VH_MACOS_PLUGIN_DIR)
+  return std::make_unique<standin::MachOPlugin>(path, &macos_imports::Resolve);
+#else
+  return std::make_unique<standin::PluginLibrary>(path);
+#endif
+}
 
 // A class record of shared members only: version 13, no superclass, 4 bytes
 // of instance data, flags 0, and no instance member, event, constant or any
@@ -64,11 +94,19 @@ class PluginTest : public ::testing::Test {
 
   static standin::Host &host() { return standin::Host::Get(); }
 
-  // Unloads the library, if loaded, and loads it again; then Loaded().
+  // Unloads the library, if loaded, and loads it again; then Loaded(). The
+  // macOS test programs load the library VH_MACHO_PLUGIN names, if set.
   void Load() {
     plugin_.reset();
-    plugin_ = Open(build_ == Build::kStandins ? standin::StandinBuildPath(library_)
-                                              : standin::PluginPath(library_));
+    std::string path;
+#if defined(VH_MACOS_PLUGIN_DIR)
+    const char *named = std::getenv("VH_MACHO_PLUGIN");
+    path = named ? named : PlatformLibraryPath(library_);
+#else
+    path = build_ == Build::kStandins ? standin::StandinBuildPath(library_)
+                                      : standin::PluginPath(library_);
+#endif
+    plugin_ = Open(path);
     ASSERT_TRUE(plugin_->Loaded()) << plugin_->Error();
     Loaded();
   }
@@ -79,7 +117,7 @@ class PluginTest : public ::testing::Test {
 
   // How a fixture loads its plugin: as the host does, unless it says otherwise.
   virtual std::unique_ptr<standin::Plugin> Open(const std::string &path) {
-    return std::make_unique<standin::PluginLibrary>(path);
+    return OpenPlatformLibrary(path);
   }
 
   // REALPluginMain with the stand-in's resolver.
