@@ -3,7 +3,9 @@
    exports REALPluginMain; VHBrimtoolLinux's exported UUID routines make
    time-based UUIDs (the clock, the SRW lock and BCryptGenRandom of the
    system) in the canonical form, version 1 and the RFC 4122 variant, each
-   new and on one node; and every DLL unloads (its exit routines run).
+   new and on one node; every DLL unloads; and the start-up those DLLs share
+   runs a DLL's static constructors on load and its destructors on unload,
+   last built first (dll_start_fixture.dll).
      arm64_load_test.exe    (in the directory of the DLLs)
    Prints one line per check, then "all checks passed" or "N checks failed"
    (Wine under qemu may report a killed process however the program ends, so
@@ -13,6 +15,8 @@
 
 typedef void (*GenerateTime)(unsigned char *out);
 typedef void (*Unparse)(const unsigned char *uu, char *out);
+typedef const char *(*StartOrder)(void);
+typedef void (*OnUnload)(void (*callback)(const char *order));
 
 static int gFailures = 0;
 
@@ -65,7 +69,29 @@ static void CheckUuids(HMODULE module) {
         "one node for the process", texts[0] + 24);
 }
 
+static char gUnloadOrder[8];
+
+static void RecordUnload(const char *order) { lstrcpynA(gUnloadOrder, order, sizeof gUnloadOrder); }
+
+static void CheckStartUp(void) {
+  HMODULE module = LoadLibraryA("dll_start_fixture.dll");
+  Check(module != 0, "dll_start_fixture.dll", "loads");
+  if (!module) return;
+  StartOrder order = (StartOrder)(void (*)(void))GetProcAddress(module, "StartOrder");
+  OnUnload onUnload = (OnUnload)(void (*)(void))GetProcAddress(module, "OnUnload");
+  if (!order || !onUnload) {
+    Check(0, "dll_start_fixture.dll", "exports StartOrder and OnUnload");
+    return;
+  }
+  Check(lstrcmpA(order(), "ab") == 0, "static constructors run on load, in order (ab)", order());
+  onUnload(RecordUnload);
+  FreeLibrary(module);
+  Check(lstrcmpA(gUnloadOrder, "abxy") == 0, "destructors run on unload, last built first (abxy)",
+        gUnloadOrder);
+}
+
 void __cdecl mainCRTStartup(void) {
+  CheckStartUp();
   static const char *const kPlugins[] = {"VHBrimtool3.dll", "VHBrimtool5.dll", "VHBrimtoolLinux.dll"};
   for (int i = 0; i < 3; ++i) {
     HMODULE module = LoadLibraryA(kPlugins[i]);
