@@ -1,3 +1,8 @@
+# The DLLs carry a version resource (vh_add_version_resource).
+if(WIN32)
+  enable_language(RC)
+endif()
+
 # vh_add_plugin(NAME SOURCES...): a loadable plugin library named NAME with
 # the shared host interface linked in, written to <build>/plugins.
 function(vh_add_plugin name)
@@ -53,10 +58,41 @@ function(vh_add_plugin_library name output_name dir)
     # machine that built it.
     set_target_properties(${name} PROPERTIES
       BUILD_WITH_INSTALL_NAME_DIR ON INSTALL_NAME_DIR "@rpath")
+    # The suite's version as the library's current version, its major
+    # version as the compatibility version; and the library's own file name
+    # as the identifier of the arm64 slice's ad-hoc signature (clang links
+    # each slice to a temporary file, whose name the linker would take).
+    target_link_options(${name} PRIVATE
+      -Wl,-current_version,${CMAKE_PROJECT_VERSION}
+      -Wl,-compatibility_version,${CMAKE_PROJECT_VERSION_MAJOR}.0.0
+      -Wl,-final_output,${output_name}.dylib)
+  elseif(WIN32 AND VH_WINDOWS_SDK)
+    # No C runtime (cmake/toolchains/windows-arm64.cmake): the DLL's own
+    # start-up, and the system DLLs' import libraries made here.
+    target_sources(${name} PRIVATE ${VH_WINDOWS_SDK}/dll_start.cpp)
+    target_link_libraries(${name} PRIVATE kernel32 msvcrt)
   elseif(WIN32)
     # A DLL must load on a machine without MinGW's runtime DLLs.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
+  if(WIN32)
+    vh_add_version_resource(${name} ${output_name})
+  endif()
+endfunction()
+
+# vh_add_version_resource(TARGET NAME): the DLL's VERSIONINFO (what
+# Explorer's Details tab and installers show): the suite's version (the root
+# CMakeLists.txt's project version) as file and product version, the suite
+# as product, and a description naming the plugin NAME.
+function(vh_add_version_resource target name)
+  set(VH_RC_NAME ${name})
+  set(VH_RC_PRODUCT ${CMAKE_PROJECT_NAME})
+  set(VH_RC_VERSION ${CMAKE_PROJECT_VERSION})
+  set(VH_RC_VERSION_WORDS
+      "${CMAKE_PROJECT_VERSION_MAJOR},${CMAKE_PROJECT_VERSION_MINOR},${CMAKE_PROJECT_VERSION_PATCH},0")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in
+                 ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
 endfunction()
 
 # vh_use_appkit(TARGET FRAMEWORK...): a macOS plugin in Objective-C++ on

@@ -21,7 +21,7 @@ build_root="${1:-build}"
 dist="${2:-dist}"
 
 # The platform folders every package ships.
-required=("Windows" "Windows x86-64" "Mac Universal" "Linux x86-64" "Linux ARM" "Linux arm64" "Linux X86")
+required=("Windows" "Windows x86-64" "Windows arm64" "Mac Universal" "Linux x86-64" "Linux ARM" "Linux arm64" "Linux X86")
 
 # The deliverables, one package each (the first column of deliverables.txt).
 mapfile -t deliverables < <(sed -n 's/^\([^#[:space:]][^[:space:]]*\).*/\1/p' deliverables.txt)
@@ -42,6 +42,7 @@ platform_of() {
   case "$desc" in
     "PE32 executable (DLL)"*"Intel 80386"*) echo "Windows" ;;
     "PE32+ executable (DLL)"*"x86-64"*) echo "Windows x86-64" ;;
+    "PE32+ executable (DLL)"*"Aarch64"*) echo "Windows arm64" ;;
     "ELF 32-bit LSB shared object, ARM,"*) echo "Linux ARM" ;;
     "ELF 64-bit LSB shared object, ARM aarch64"*) echo "Linux arm64" ;;
     "ELF 64-bit LSB shared object, x86-64"*) echo "Linux x86-64" ;;
@@ -58,7 +59,7 @@ platform_of() {
 needed_by() {
   case "$2" in
     Linux*) readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' ;;
-    Windows*) objdump -p "$1" 2>/dev/null | sed -n 's/.*DLL Name: //p' ;;
+    Windows*) llvm-objdump -p "$1" 2>/dev/null | sed -n 's/.*DLL Name: //p' ;;
     # (--dylibs-used lists the library's own install name too; that is no need.)
     Mac*) llvm-objdump --macho --dylibs-used --arch=all "$1" 2>/dev/null |
             sed -n 's/^[[:space:]]\+\([^ ]*\) (.*/\1/p' | grep -v "/$(basename "$1")\$" || true ;;
@@ -75,7 +76,7 @@ done
 
 # Shipped builds: the Windows, Linux and macOS presets (macos-universal here,
 # macos or macos-i386 on a Mac).
-for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 \
+for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 "$build_root"/winarm64 \
                   "$build_root"/arm32 "$build_root"/arm64 "$build_root"/i686 "$build_root"/macos*; do
   [ -d "$preset_dir/plugins" ] || continue
   for lib in "$preset_dir"/plugins/*; do

@@ -31,6 +31,12 @@ find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-n
 set(_vh_tools ${CMAKE_BINARY_DIR}/macos-tools)
 file(MAKE_DIRECTORY ${_vh_tools})
 file(CREATE_LINK ${VH_LLVM_LIPO} ${_vh_tools}/lipo SYMBOLIC)
+# ... and runs the linker, ld64.lld, from there too: macos-link-slice.sh, so
+# that each slice's signature is named after the library.
+find_program(VH_LD64_LLD NAMES ld64.lld ld64.lld-14 PATHS ${_vh_llvm_bins} REQUIRED)
+file(WRITE ${_vh_tools}/ld64.lld
+     "#!/bin/sh\nexec /bin/sh '${CMAKE_CURRENT_LIST_DIR}/macos-link-slice.sh' '${VH_LD64_LLD}' \"$@\"\n")
+file(CHMOD ${_vh_tools}/ld64.lld PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # No C++ runtime goes into the library: no exceptions, no RTTI, no libc++
 # headers or library.

@@ -104,6 +104,7 @@ struct PlatformFolder {
 const std::vector<PlatformFolder> kPlatforms = {
     {"Windows", ".dll", BinaryFormat::Pe, 32, 0x14C, false, ""},
     {"Windows x86-64", ".dll", BinaryFormat::Pe, 64, 0x8664, false, ""},
+    {"Windows arm64", ".dll", BinaryFormat::Pe, 64, 0xAA64, false, ""},
     {"Mac Universal", ".dylib", BinaryFormat::MachO, 64, 0, false, "x86_64 arm64"},
     {"Linux x86-64", ".so", BinaryFormat::Elf, 64, 62, false, ""},
     {"Linux ARM", ".so", BinaryFormat::Elf, 32, 40, true, ""},
@@ -201,9 +202,10 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
   EXPECT_TRUE(f.sharedObject) << vhtest::Describe(f);
 
   if (p.kind == BinaryFormat::Pe) {
-    Outcome r = RunProgram({"objdump", "-p", path});
+    // (llvm-objdump reads every machine's PE files, arm64 ones included.)
+    Outcome r = RunProgram({"llvm-objdump", "-p", path});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\\]\\s+REALPluginMain\\n"))) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("0x[0-9a-f]+\\s+REALPluginMain\\n"))) << r.out;
     // No MinGW runtime DLL, no stand-in.
     std::smatch m;
     std::string rest = r.out;
@@ -373,7 +375,7 @@ TEST(PackageStep, LeavesOutTestBuildsAndSortsByPlugin) {
   }
   EXPECT_EQ(libraries, expected);
   // The packages it could not fill are named, with what they lack.
-  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Mac Universal, Linux ARM, Linux arm64, Linux X86"),
+  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Windows arm64, Mac Universal, Linux ARM, Linux arm64, Linux X86"),
             std::string::npos)
       << r.out;
   std::error_code ignored;

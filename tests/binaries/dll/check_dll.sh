@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
 # Checks a plugin DLL as a user's machine and the host will see it:
-#   check_dll.sh OBJDUMP FORMAT DLL IMPORTS [EXPORT...]
-# FORMAT is objdump's name for the machine (pei-i386, pei-x86-64). IMPORTS
-# names, comma-separated and in any case, the system DLLs this DLL may import
-# from (every Windows machine has them: KERNEL32, USER32, the C runtime
-# msvcrt, ...), never MinGW's GCC, C++ or thread runtimes. The DLL must
-# export each EXPORT (REALPluginMain when none is given) under that plain
-# name, and nothing else.
+#   check_dll.sh FORMAT DLL PRODUCT VERSION CATALOGUE IMPORTS [EXPORT...]
+# FORMAT is llvm-objdump's name for the machine (coff-i386, coff-x86-64,
+# coff-arm64). The DLL must carry a version resource giving VERSION (x.y.z)
+# as file and product version, PRODUCT as product name and a description
+# naming the plugin (the DLL's own name); hold every declaration line the
+# plugin registers (each quoted text of CATALOGUE, tests/catalogues/<name>.txt);
+# import only from the system DLLs IMPORTS names, comma-separated and in any
+# case (DLLs every Windows machine of that kind has: KERNEL32, USER32, the C
+# runtime msvcrt, ...), never from MinGW's GCC, C++ or thread runtimes nor
+# Visual C++'s redistributable ones; and export each EXPORT (REALPluginMain
+# when none is given) under that plain name, and nothing else.
 # Prints one line per problem; exits 1 when there is any.
 set -uo pipefail
-objdump=$1 format=$2 dll=$3 allowed=${4,,}
-shift 4
+here=$(dirname "$0")
+format=$1 dll=$2 product=$3 version=$4 catalogue=$5 allowed=${6,,}
+shift 6
 wanted=("$@")
 [ "${#wanted[@]}" -gt 0 ] || wanted=(REALPluginMain)
 
+objdump=
+for name in llvm-objdump /usr/lib/llvm-*/bin/llvm-objdump; do
+  if command -v "$name" >/dev/null 2>&1; then objdump=$name; break; fi
+done
+if [ -z "$objdump" ]; then
+  echo "check_dll: llvm-objdump not found (Debian package llvm)" >&2
+  exit 2
+fi
 if [ ! -f "$dll" ]; then
   echo "$dll: missing"
   exit 1
 fi
-headers=$("$objdump" -p "$dll") || { echo "$dll: objdump failed"; exit 1; }
+headers=$("$objdump" -p "$dll") || { echo "$dll: llvm-objdump failed"; exit 1; }
 
 problems=0
 complain() { echo "$dll: $*"; problems=$((problems + 1)); }
@@ -34,12 +47,11 @@ listed() {
 actual_format=$(sed -n 's/.*file format \(.*\)$/\1/p' <<<"$headers" | head -n1)
 [ "$actual_format" = "$format" ] || complain "format $actual_format, expected $format"
 
-# The export name table: the "[n] name" lines after its heading, up to the
-# next blank line.
-exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
-               on && /^[[:space:]]*$/ { on = 0 }
-               on && match($0, /^[[:space:]]*\[ *[0-9]+\] /) { print substr($0, RLENGTH + 1) }' \
-          <<<"$headers")
+# The export table: "Ordinal RVA Name" rows after its heading (a row with no
+# name is an unused ordinal).
+exports=$(awk '/^ *Ordinal +RVA +Name/ { on = 1; next }
+               on && NF == 0 { on = 0 }
+               on && NF >= 3 { print $3 }' <<<"$headers")
 mapfile -t exported <<<"$exports"
 for name in "${wanted[@]}"; do
   listed "$name" "${exported[@]}" || complain "$name is not exported"
@@ -56,7 +68,32 @@ while read -r name; do
   listed "${name,,}" "${allowed_names[@]}" || complain "unexpected import: $name"
 done <<<"$imports"
 
+# The version resource, as Explorer's Details tab shows it.
+plugin=$(basename "$dll" .dll)
+if resource=$(python3 "$here/read_version.py" "$dll"); then
+  field() { sed -n "s/^$1[ =]//p" <<<"$resource" | head -n1; }
+  for key in FILEVERSION PRODUCTVERSION; do
+    [ "$(field $key)" = "$version.0" ] || complain "$key '$(field $key)', expected $version.0"
+  done
+  for key in FileVersion ProductVersion; do
+    [ "$(field $key)" = "$version" ] || complain "$key '$(field $key)', expected $version"
+  done
+  [ "$(field ProductName)" = "$product" ] ||
+    complain "ProductName '$(field ProductName)', expected $product"
+  description=$(field FileDescription)
+  [[ " $description " =~ [^A-Za-z0-9]$plugin[^A-Za-z0-9] ]] ||
+    complain "FileDescription '$description' does not name $plugin"
+else
+  complain "version resource: $resource"
+fi
+
+# The declaration lines the plugin registers, in the library's data.
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  grep -qaF -- "$line" "$dll" || complain "no text \"$line\""
+done < <(grep -o '"[^"]*"' "$catalogue" | sed 's/^"//; s/"$//' | sort -u)
+
 if [ "$problems" -eq 0 ]; then
-  echo "$dll: $actual_format; exports ${wanted[*]}; imports $(tr '\n' ' ' <<<"$imports")"
+  echo "$dll: $actual_format; version $version; exports ${wanted[*]}; imports $(tr '\n' ' ' <<<"$imports")"
 fi
 [ "$problems" -eq 0 ]

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks a macOS plugin library as a Mac and the host will see it:
-#   check_macho.sh DYLIB EXPECTED
+#   check_macho.sh DYLIB EXPECTED VERSION
 # A universal Mach-O dynamic library with exactly an x86_64 slice (macOS 10.9
 # and later) and an arm64 slice (macOS 11 and later, with a valid ad-hoc code
-# signature). EXPECTED (one file a library, beside this script) says what
+# signature whose identifier is the library's file name); each slice's
+# current version VERSION (x.y.z) and compatibility version its major
+# version (x.0.0). EXPECTED (one file a library, beside this script) says what
 # each slice may hold, one item a line, '#' comments:
 #   link PATH               a system library it links (and it links no other)
 #   export SYMBOL           a symbol it exports (and it exports no other)
@@ -18,8 +20,9 @@ set -uo pipefail
 here=$(dirname "$0")
 lib=$1
 expected=${2:-}
-if [ -z "$expected" ] || [ ! -f "$expected" ]; then
-  echo "check_macho: usage: check_macho.sh DYLIB EXPECTED (no file '$expected')" >&2
+version=${3:-}
+if [ -z "$expected" ] || [ ! -f "$expected" ] || [ -z "$version" ]; then
+  echo "check_macho: usage: check_macho.sh DYLIB EXPECTED VERSION (no file '$expected')" >&2
   exit 2
 fi
 
@@ -67,6 +70,15 @@ for arch in x86_64 arm64; do
   [ "$arch" = arm64 ] && want=11.0
   [ "$minimum" = "$want" ] || complain "$arch: minimum macOS '$minimum', expected $want"
 
+  # "current version 1.0.0" and "compatibility version 1.0.0" of LC_ID_DYLIB.
+  id_versions=$(awk '/cmd LC_ID_DYLIB/ { on = 1 }
+                     on && /current version/ { current = $3 }
+                     on && /compatibility version/ { print current, $3; exit }' <<<"$headers")
+  read -r current compatibility <<<"$id_versions"
+  [ "${current:-}" = "$version" ] || complain "$arch: current version '${current:-}', expected $version"
+  [ "${compatibility:-}" = "${version%%.*}.0.0" ] ||
+    complain "$arch: compatibility version '${compatibility:-}', expected ${version%%.*}.0.0"
+
   dylibs=$(awk '/cmd LC_LOAD_DYLIB|cmd LC_LOAD_WEAK_DYLIB|cmd LC_REEXPORT_DYLIB/ { on = 1 }
                 on && $1 == "name" { print $2; on = 0 }' <<<"$headers" | sort)
   while read -r d; do
@@ -110,7 +122,7 @@ for arch in x86_64 arm64; do
     grep -qaF -- "$line" "$slice" || complain "$arch: no text \"$line\""
   done <<<"$expected_texts"
   if [ "$arch" = arm64 ]; then
-    why=$(python3 "$here/verify_signature.py" "$slice" 2>&1) ||
+    why=$(python3 "$here/verify_signature.py" "$slice" "$(basename "$lib")" 2>&1) ||
       complain "arm64: code signature: $why"
   fi
   rm -f "$slice"

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The Mach-O check fails misbuilt libraries and names every fault in them.
-#   check_macho_rejects_test.sh SYSROOT
+#   check_macho_rejects_test.sh SYSROOT VERSION
 # Builds, with the same clang and ld64.lld as the macos-universal preset:
 # a universal library from misbuilt_plugin.cpp against a copy of SYSROOT
 # whose AppKit stub also offers _CFRelease and whose libSystem offers
-# _getenv, linked without CoreFoundation, unsigned, for macOS 10.13; and a
-# library with only an x86_64 slice. Each is checked against VHBrimtool5's
+# _getenv, linked without CoreFoundation, unsigned, for macOS 10.13, with no
+# version; a library with only an x86_64 slice; and a universal library
+# signed as clang's linker run signs it (the identifier a temporary file
+# name), of another version. Each is checked against VHBrimtool5's
 # expectations, and the misbuilt one also against a table of its own, for
 # the exports a table names and the imports it allows on one slice only.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sysroot=$1
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,12 +33,14 @@ build() {  # build OUTPUT CLANG-ARGS...
 }
 build "$work/misbuilt.dylib" -arch x86_64 -arch arm64 -Wl,-no_adhoc_codesign
 build "$work/thin.dylib" -arch x86_64
+build "$work/VHBrimtool5.dylib" -arch x86_64 -arch arm64 \
+  -Wl,-current_version,0.0.1 -Wl,-compatibility_version,0.0.1
 
 failed=0
 expect() {  # expect LIBRARY EXPECTED COMPLAINT...
   local lib=$1 table=$2 output status
   shift 2
-  output=$(bash "$here/check_macho.sh" "$lib" "$table")
+  output=$(bash "$here/check_macho.sh" "$lib" "$table" "$version")
   status=$?
   echo "$output"
   if [ "$status" -eq 0 ]; then
@@ -57,10 +62,16 @@ expect "$work/misbuilt.dylib" "$here/VHBrimtool5.expected" \
   'x86_64: minimum macOS '"'"'10.13'"'"', expected 10.9' \
   'x86_64: does not link /System/Library/Frameworks/CoreFoundation.framework/Versions/A/CoreFoundation' \
   'arm64: code signature: no LC_CODE_SIGNATURE' \
-  'x86_64: no text "OSXDockTile"'
+  'x86_64: no text "OSXDockTile"' \
+  "x86_64: current version '0.0.0', expected $version" \
+  "arm64: compatibility version '0.0.0', expected ${version%%.*}.0.0"
 expect "$work/thin.dylib" "$here/VHBrimtool5.expected" \
   'not a universal (fat) Mach-O file' \
   "architectures 'x86_64', expected x86_64 and arm64"
+expect "$work/VHBrimtool5.dylib" "$here/VHBrimtool5.expected" \
+  "arm64: current version '0.0.1', expected $version" \
+  "x86_64: compatibility version '0.0.1', expected ${version%%.*}.0.0" \
+  "arm64: code signature: identifier '"
 cat >"$work/own.expected" <<'EOF'
 link /usr/lib/libSystem.B.dylib
 export _REALPluginMain
@@ -72,7 +83,7 @@ expect "$work/misbuilt.dylib" "$work/own.expected" \
   'arm64: _uuid_pack is not exported' \
   'x86_64: unexpected import _CFRelease (from AppKit)' \
   'x86_64: links /usr/lib/libobjc.A.dylib'
-if grep -q 'arm64: unexpected import _CFRelease' <<<"$(bash "$here/check_macho.sh" "$work/misbuilt.dylib" "$work/own.expected")"; then
+if grep -q 'arm64: unexpected import _CFRelease' <<<"$(bash "$here/check_macho.sh" "$work/misbuilt.dylib" "$work/own.expected" "$version")"; then
   echo "FAIL: an import allowed on arm64 was refused there"
   failed=1
 fi

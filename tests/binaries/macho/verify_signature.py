@@ -3,6 +3,9 @@
 LC_CODE_SIGNATURE whose SuperBlob holds a CodeDirectory, and every page hash
 of that directory matches the file's bytes up to the signature (as the
 kernel checks each page of an arm64 library before it runs it).
+    verify_signature.py SLICE [IDENTIFIER]
+With IDENTIFIER, the CodeDirectory's identifier (what macOS names the signed
+code by) must be that.
 Exits 0 when the signature is whole; otherwise prints why and exits 1."""
 import hashlib
 import struct
@@ -47,8 +50,13 @@ for i in range(count):
         break
 if directory is None:
     fail("no CodeDirectory")
-(magic, _, _, _, hash_offset, _, _, code_slots, code_limit, hash_size, hash_type, _,
- page_shift) = struct.unpack_from(">IIIIIIIIIBBBB", data, directory)
+(magic, _, _, _, hash_offset, identifier_offset, _, code_slots, code_limit, hash_size,
+ hash_type, _, page_shift) = struct.unpack_from(">IIIIIIIIIBBBB", data, directory)
+if len(sys.argv) > 2:
+    identifier_at = directory + identifier_offset
+    identifier = data[identifier_at:data.index(b"\0", identifier_at)].decode("utf-8", "replace")
+    if identifier != sys.argv[2]:
+        fail("identifier '%s', expected '%s'" % (identifier, sys.argv[2]))
 if hash_type not in HASHES:
     fail("unknown hash type %d" % hash_type)
 if code_limit != start:
