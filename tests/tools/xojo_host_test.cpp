@@ -333,8 +333,8 @@ TEST(XojoHostTrace, ShowsTheHostCallsOfACall) {
             "host: ask REALLoadObjectMethod\n"
             "host: REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")\n"
             "host: MemoryBlock#1.Operator_Convert()\n"
-            "host: ask REALGetPropValueInteger\n"
-            "host: REALGetPropValueInteger(MemoryBlock#1, \"Size\")\n"
+            "host: ask memoryBlockGetSize\n"
+            "host: memoryBlockGetSize(MemoryBlock#1)\n"
             "True\n"
             "data = 80\n");
 }
