@@ -135,7 +135,7 @@ class PluginTest : public ::testing::Test {
 
  private:
   const char *library_;
-  Build build_;
+  [[maybe_unused]] Build build_;  // the macOS test programs load one build only
 };
 
 }  // namespace vhtest

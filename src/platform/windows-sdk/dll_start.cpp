@@ -43,10 +43,14 @@ extern "C" int atexit(StartRoutine routine) {
   return 0;
 }
 
-extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE, DWORD reason, LPVOID) {
+// At process exit (DLL_PROCESS_DETACH with a non-null `reserved`) Windows
+// has already ended the other threads wherever they stood, holding whatever
+// they held: nothing of the library runs then, and the system takes back
+// what it owned. Only an unload by FreeLibrary runs the exit routines.
+extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     RunListBackwards(__CTOR_LIST__);
-  } else if (reason == DLL_PROCESS_DETACH) {
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     while (gExitRoutineCount > 0) gExitRoutines[--gExitRoutineCount]();
     RunListForwards(__DTOR_LIST__);
   }
