@@ -6,8 +6,9 @@
 #
 # Debian's qemu-i386 (7.2) hangs when a 32-bit x86 program forks or starts a
 # thread, so the test preset leaves out the tests that do: the thread tests,
-# the fork test, and those that run in a child process of their own (the
-# network-namespace Ethernet tests and the private-/dev random-device tests).
+# the fork tests, and those that run in a child process of their own (the
+# network-namespace Ethernet tests, the private-/dev random-device tests and
+# the child in a PID namespace of its own).
 # xojo-host, which runs its session in a child process, is not built here.
 # They run natively, under the sanitizers and on ARM.
 set -euo pipefail
