@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   c.byteB = Number(data, size) % 4113 - 16;
   c.bitB = Number(data, size) % 4113 - 16;
   c.count = Number(data, size) % 8195 - 2;
-  // A forced vector width reaches every kernel from one input.
-  bits::LimitVectorWidth(16 << ((flags >> 6) & 3));
+  // A forced kernel choice reaches every kernel from one input: 16, 32 and
+  // 64 bytes, and 64 with the permuting compare.
+  const unsigned kernel = (flags >> 6) & 3;
+  bits::LimitKernels(16 << (kernel < 3 ? kernel : 2), kernel == 3);
 
   const size_t slackA = (flags >> 2) & 3, slackB = (flags >> 4) & 3;
   size_t used = 0;

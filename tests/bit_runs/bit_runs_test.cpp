@@ -183,36 +183,49 @@ Generated Generate(Rng &rng, Kind kind) {
   return out;
 }
 
-// The vector widths this processor offers the engine (16 always).
-std::vector<int> VectorWidths() {
-  std::vector<int> widths;
+// The kernels this processor offers the engine: every width it runs (16
+// always), and the 64-byte compare both with and without permutes where it
+// has them.
+std::vector<bits::KernelChoice> KernelChoices() {
+  std::vector<bits::KernelChoice> choices;
   for (int limit : {16, 32, 64}) {
-    int width = bits::LimitVectorWidth(limit);
-    if (widths.empty() || widths.back() != width) widths.push_back(width);
+    for (bool permutes : {false, true}) {
+      bits::KernelChoice k = bits::LimitKernels(limit, permutes);
+      if (choices.empty() || choices.back().width != k.width ||
+          choices.back().permutes != k.permutes) {
+        choices.push_back(k);
+      }
+    }
   }
-  return widths;
+  bits::LimitVectorWidth(64);
+  return choices;
+}
+
+std::string Name(const bits::KernelChoice &k) {
+  return std::to_string(k.width) + (k.permutes ? " with permutes" : "");
 }
 
 // Runs `share` of the run's cases of one kind, taking turns with every
-// vector width; stops at the first failure.
+// kernel choice; stops at the first failure.
 void RunRandom(Kind kind, double share, uint64_t stream) {
   const uint64_t seed = RunSeed();
   const auto cases = static_cast<uint64_t>(static_cast<double>(TotalCases()) * share + 0.5);
-  const std::vector<int> widths = VectorWidths();
+  const std::vector<bits::KernelChoice> choices = KernelChoices();
   std::printf("seed %llu (VH_BIT_RUNS_SEED), %llu cases, vector widths",
               static_cast<unsigned long long>(seed), static_cast<unsigned long long>(cases));
-  for (int width : widths) std::printf(" %d", width);
+  for (const bits::KernelChoice &k : choices) std::printf(" %s", Name(k).c_str());
   std::printf("\n");
   struct Restore {
     ~Restore() { bits::LimitVectorWidth(64); }
   } restore;
   for (uint64_t i = 0; i < cases; ++i) {
-    int width = bits::LimitVectorWidth(widths[static_cast<size_t>(i % widths.size())]);
+    const bits::KernelChoice &k = choices[static_cast<size_t>(i % choices.size())];
+    bits::LimitKernels(k.width, k.permutes);
     Rng rng(seed ^ (stream << 56) ^ (i * 0xD1B54A32D192ED03u));
     Generated g = Generate(rng, kind);
     std::string difference = bitcases::Check(g.c, g.a, g.b);
     if (!difference.empty()) {
-      FAIL() << "seed " << seed << " case " << i << " (vector width " << width
+      FAIL() << "seed " << seed << " case " << i << " (vector width " << Name(k)
              << "): " << bitcases::Describe(g.c, g.a, g.b) << "\n  " << difference;
     }
   }
@@ -273,6 +286,49 @@ TEST(BitRunsSweep, RunsOfAboutAThousandBits) {
   for (int64_t count : {1008, 1015, 1016, 1017, 1024}) {
     SweepAlignments(rng, count);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Long compares at different in-byte positions, with the two runs at every
+// offset from each other within a 64-byte line, at lengths where the
+// aligned loop of the 64-byte kernels starts, ends early or late: equal
+// runs compare equal under every kernel, and a single differing bit (at the
+// start, in the first bytes, in the loop, in the last bytes, at the end)
+// is found.
+TEST(BitRunsSweep, LongComparesAtEveryLineOffset) {
+  struct Restore {
+    ~Restore() { bits::LimitVectorWidth(64); }
+  } restore;
+  const std::vector<bits::KernelChoice> choices = KernelChoices();
+  Rng rng(RunSeed());
+  const size_t kRoom = 64 + 2100;
+  for (int64_t bytes : {600, 640, 704, 767, 1024, 1279, 2049}) {
+    for (size_t offset = 0; offset < 64; ++offset) {
+      for (size_t offsetB : {0, 40}) {
+        // a `offset` bytes and b `offsetB` bytes past a line (buffers of
+        // our own, so that the line offsets are what the test says); bit 3
+        // or 10 of a against bit 5 of b, so b's bytes start a byte later.
+        const int64_t bitA = offsetB == 0 ? 3 : 10;
+        Bytes a = Fill(rng, kRoom + 64), b = Fill(rng, kRoom + 64);
+        const size_t lineA = (0 - reinterpret_cast<uintptr_t>(a.data())) & 63;
+        const size_t lineB = (0 - reinterpret_cast<uintptr_t>(b.data())) & 63;
+        uint8_t *baseA = a.data() + lineA + offset;
+        uint8_t *baseB = b.data() + lineB + offsetB;
+        const int64_t bitB = 5, count = bytes * 8 - 16;
+        bits::CopyRunWalk(baseA, bitA, baseB, bitB, count);
+        for (int64_t flip : {int64_t(-1), int64_t(0), int64_t(37), int64_t(500),
+                             count / 2, count - 300, count - 1}) {
+          if (flip >= 0) baseB[(bitB + flip) >> 3] ^= static_cast<uint8_t>(0x80u >> ((bitB + flip) & 7));
+          for (const bits::KernelChoice &k : choices) {
+            bits::LimitKernels(k.width, k.permutes);
+            ASSERT_EQ(bits::CompareRuns(baseA, bitA, baseB, bitB, count), flip < 0)
+                << "kernels " << Name(k) << ", " << bytes << " bytes, a " << offset
+                << " bytes past a line, bit " << bitA << ", bit " << flip << " changed";
+          }
+          if (flip >= 0) baseB[(bitB + flip) >> 3] ^= static_cast<uint8_t>(0x80u >> ((bitB + flip) & 7));
+        }
+      }
+    }
   }
 }
 

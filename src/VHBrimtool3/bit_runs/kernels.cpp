@@ -7,6 +7,15 @@
 
 #include "bit_runs.h"
 
+// Wider kernels where the processor has them, chosen once when the library
+// loads. (Only on Linux: MinGW does not keep the stack aligned for 32-byte
+// vectors, and on macOS the processor check needs compiler-rt, which the
+// library does not link; there the 16-byte kernels serve.)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define VH_WIDE_KERNELS 1
+#include <immintrin.h>
+#endif
+
 namespace bits::engine {
 namespace {
 
@@ -137,12 +146,8 @@ bool ShiftEqualBlocks16(const uint8_t *a, unsigned shift, const uint8_t *b, size
   return ShiftEqualBlocks<Vector16>(a, shift, b, n);
 }
 
-// Wider kernels where the processor has them, chosen once when the library
-// loads. (Only on Linux: MinGW does not keep the stack aligned for 32-byte
-// vectors, and on macOS the processor check needs compiler-rt, which the
-// library does not link; there the 16-byte kernels serve.)
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define VH_WIDE_KERNELS 1
+// The wide kernels (see VH_WIDE_KERNELS above).
+#if VH_WIDE_KERNELS
 __attribute__((target("avx2"))) void ShiftCopyBlocks32(uint8_t *d, const uint8_t *s, unsigned shift,
                                                        size_t n) {
   ShiftCopyBlocks<Vector32>(d, s, shift, n);
@@ -160,30 +165,134 @@ __attribute__((target("avx512f,avx512bw"))) bool ShiftEqualBlocks64(const uint8_
                                                                     const uint8_t *b, size_t n) {
   return ShiftEqualBlocks<Vector64>(a, shift, b, n);
 }
+
+// The 64-byte compare with both streams read at aligned addresses, for
+// processors with byte permutes across two vectors (AVX-512 VBMI). Beyond
+// the cache, a load that straddles two lines costs the compare about a
+// third of its speed, and a shifted compare whose streams lie at different
+// offsets within their lines has one such stream whatever it aligns. Here
+// b is read from aligned addresses, a too, and each block of a's bytes at
+// a + j and a + j + 1 is gathered from the two aligned vectors around it
+// by vpermt2b.
+#define VH_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The byte offsets 0 .. 127 within two vectors: the permute index for a
+// block that starts `skew` bytes into the first is kIndices + skew.
+alignas(64) const uint8_t kIndices[128] = {
+    0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
+    16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,
+    32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,
+    48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
+    64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,
+    80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,  91,  92,  93,  94,  95,
+    96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127};
+
+// What the permuting compare keeps for a run: the permute indices of a[j]
+// and a[j + 1] within two aligned vectors, the shift and its masks.
+struct PermuteShift {
+  __m512i at;
+  __m512i next;
+  unsigned shift;
+  ShiftMasks masks;
+};
+
+// a's shifted bytes for the block that starts k's skew bytes into r0, where
+// r1 holds the 64 bytes after r0: output byte i is
+// r[skew + i] << shift | r[skew + i + 1] >> (8 - shift).
+VH_PERMUTE_TARGET VH_INLINE void PermuteShifted(Vector64 &out, __m512i r0, __m512i r1,
+                                                const PermuteShift &k) {
+  const auto x = reinterpret_cast<Vector64>(_mm512_permutex2var_epi8(r0, k.at, r1));
+  const auto y = reinterpret_cast<Vector64>(_mm512_permutex2var_epi8(r0, k.next, r1));
+  out = ((x << k.shift) & k.masks.hi) | ((y >> (8 - k.shift)) & k.masks.lo);
+}
+
+// As ShiftEqualBlocks<Vector64>; n >= 64.
+VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                                size_t n) {
+  constexpr size_t kBytes = 64;
+  // From j on b lies at aligned addresses and a at `skew` bytes past them;
+  // j >= skew, so the first aligned vector of a lies inside the run.
+  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (kBytes - 1);
+  const size_t skew = (reinterpret_cast<uintptr_t>(a) + j) & (kBytes - 1);
+  if (j < skew) j += kBytes;
+  // A step of four blocks reads a[j - skew, j - skew + 5 * kBytes), which
+  // must lie within a[0..n]; shorter runs gain nothing from the set-up.
+  if (n + 1 + skew < j + 8 * kBytes) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+  const PermuteShift k = {_mm512_loadu_si512(kIndices + skew),
+                          _mm512_loadu_si512(kIndices + skew + 1), shift, ShiftMasks(shift)};
+  Vector64 x, y, diff;
+  // The bytes before j, in (unaligned) blocks of their own.
+  Shifted(diff, a, shift, k.masks);
+  Load(y, b);
+  diff ^= y;
+  if (j > kBytes) {
+    Shifted(x, a + kBytes, shift, k.masks);
+    Load(y, b + kBytes);
+    diff |= x ^ y;
+  }
+  if (Any(diff)) return false;
+  const uint8_t *aligned = a + (j - skew);
+  __m512i r0 = _mm512_load_si512(aligned);
+  for (; j + 5 * kBytes <= n + 1 + skew; j += 4 * kBytes, aligned += 4 * kBytes) {
+    const __m512i r1 = _mm512_load_si512(aligned + kBytes);
+    const __m512i r2 = _mm512_load_si512(aligned + 2 * kBytes);
+    const __m512i r3 = _mm512_load_si512(aligned + 3 * kBytes);
+    const __m512i r4 = _mm512_load_si512(aligned + 4 * kBytes);
+    Vector64 x0, x1, x2, x3, y0, y1, y2, y3;
+    PermuteShifted(x0, r0, r1, k);
+    PermuteShifted(x1, r1, r2, k);
+    PermuteShifted(x2, r2, r3, k);
+    PermuteShifted(x3, r3, r4, k);
+    Load(y0, b + j);
+    Load(y1, b + j + kBytes);
+    Load(y2, b + j + 2 * kBytes);
+    Load(y3, b + j + 3 * kBytes);
+    diff = ((x0 ^ y0) | (x1 ^ y1)) | ((x2 ^ y2) | (x3 ^ y3));
+    if (Any(diff)) return false;
+    r0 = r4;
+  }
+  // The rest, the last block overlapping the one before.
+  Shifted(diff, a + n - kBytes, shift, k.masks);
+  Load(y, b + n - kBytes);
+  diff ^= y;
+  for (; j + kBytes < n; j += kBytes) {
+    Shifted(x, a + j, shift, k.masks);
+    Load(y, b + j);
+    diff |= x ^ y;
+  }
+  return !Any(diff);
+}
 #endif
 
 struct Kernels {
   void (*shiftCopy)(uint8_t *, const uint8_t *, unsigned, size_t);
   bool (*shiftEqual)(const uint8_t *, unsigned, const uint8_t *, size_t);
-  size_t block;  // their vector width, and the least n they take
+  size_t block;    // their vector width, and the least n they take
+  bool permutes;   // whether the compare gathers its bytes by permutes
 };
 
-// The widest kernels this processor runs, up to `limit` bytes.
-Kernels ChooseKernels(size_t limit) {
+// The widest kernels this processor runs, up to `limit` bytes, with the
+// permuting compare where it runs and `permutes` allows it.
+Kernels ChooseKernels(size_t limit, bool permutes) {
 #if VH_WIDE_KERNELS
   __builtin_cpu_init();
   if (limit >= 64 && __builtin_cpu_supports("avx512bw")) {
-    return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64};
+    if (permutes && __builtin_cpu_supports("avx512vbmi")) {
+      return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
+    }
+    return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64, false};
   }
   if (limit >= 32 && __builtin_cpu_supports("avx2")) {
-    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32};
+    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
   }
 #endif
   (void)limit;
-  return {ShiftCopyBlocks16, ShiftEqualBlocks16, 16};
+  (void)permutes;
+  return {ShiftCopyBlocks16, ShiftEqualBlocks16, 16, false};
 }
 
-Kernels gKernels = ChooseKernels(64);
+Kernels gKernels = ChooseKernels(64, true);
 
 }  // namespace
 
@@ -214,9 +323,11 @@ bool ShiftEqualBytes(const uint8_t *a, unsigned shift, const uint8_t *b, size_t 
 
 namespace bits {
 
-int LimitVectorWidth(int bytes) {
-  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes));
-  return static_cast<int>(engine::gKernels.block);
+KernelChoice LimitKernels(int bytes, bool permutes) {
+  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes), permutes);
+  return {static_cast<int>(engine::gKernels.block), engine::gKernels.permutes};
 }
+
+int LimitVectorWidth(int bytes) { return LimitKernels(bytes, true).width; }
 
 }  // namespace bits
