@@ -195,6 +195,7 @@ struct PermuteShift {
   __m512i next;
   unsigned shift;
   ShiftMasks masks;
+  __m512i hi;  // masks.hi in every lane
 };
 
 // a's shifted bytes for the block that starts k's skew bytes into r0, where
@@ -204,7 +205,34 @@ VH_PERMUTE_TARGET VH_INLINE void PermuteShifted(Vector64 &out, __m512i r0, __m51
                                                 const PermuteShift &k) {
   const auto x = reinterpret_cast<Vector64>(_mm512_permutex2var_epi8(r0, k.at, r1));
   const auto y = reinterpret_cast<Vector64>(_mm512_permutex2var_epi8(r0, k.next, r1));
-  out = ((x << k.shift) & k.masks.hi) | ((y >> (8 - k.shift)) & k.masks.lo);
+  // Bit by bit, hi ? x << shift : y >> (8 - shift): one instruction.
+  out = reinterpret_cast<Vector64>(_mm512_ternarylogic_epi64(
+      k.hi, reinterpret_cast<__m512i>(x << k.shift), reinterpret_cast<__m512i>(y >> (8 - k.shift)),
+      0xCA));
+}
+
+// The differences between a's shifted bytes in four blocks, from the
+// aligned vector r0 at `aligned` on, and b[0, 4 * 64), or-ed together; r0
+// becomes the aligned vector after them. Reads aligned[64, 5 * 64).
+VH_PERMUTE_TARGET VH_INLINE void FourBlockDiffs(Vector64 &diff, __m512i &r0,
+                                                const uint8_t *aligned, const uint8_t *b,
+                                                const PermuteShift &k) {
+  constexpr size_t kBytes = 64;
+  const __m512i r1 = _mm512_load_si512(aligned + kBytes);
+  const __m512i r2 = _mm512_load_si512(aligned + 2 * kBytes);
+  const __m512i r3 = _mm512_load_si512(aligned + 3 * kBytes);
+  const __m512i r4 = _mm512_load_si512(aligned + 4 * kBytes);
+  Vector64 x0, x1, x2, x3, y0, y1, y2, y3;
+  PermuteShifted(x0, r0, r1, k);
+  PermuteShifted(x1, r1, r2, k);
+  PermuteShifted(x2, r2, r3, k);
+  PermuteShifted(x3, r3, r4, k);
+  Load(y0, b);
+  Load(y1, b + kBytes);
+  Load(y2, b + 2 * kBytes);
+  Load(y3, b + 3 * kBytes);
+  diff = ((x0 ^ y0) | (x1 ^ y1)) | ((x2 ^ y2) | (x3 ^ y3));
+  r0 = r4;
 }
 
 // As ShiftEqualBlocks<Vector64>; n >= 64.
@@ -216,11 +244,13 @@ VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shif
   size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (kBytes - 1);
   const size_t skew = (reinterpret_cast<uintptr_t>(a) + j) & (kBytes - 1);
   if (j < skew) j += kBytes;
-  // A step of four blocks reads a[j - skew, j - skew + 5 * kBytes), which
+  // A step of eight blocks reads a[j - skew, j - skew + 9 * kBytes), which
   // must lie within a[0..n]; shorter runs gain nothing from the set-up.
-  if (n + 1 + skew < j + 8 * kBytes) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+  if (n + 1 + skew < j + 9 * kBytes) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+  const ShiftMasks masks(shift);
   const PermuteShift k = {_mm512_loadu_si512(kIndices + skew),
-                          _mm512_loadu_si512(kIndices + skew + 1), shift, ShiftMasks(shift)};
+                          _mm512_loadu_si512(kIndices + skew + 1), shift, masks,
+                          _mm512_set1_epi64(static_cast<long long>(masks.hi))};
   Vector64 x, y, diff;
   // The bytes before j, in (unaligned) blocks of their own.
   Shifted(diff, a, shift, k.masks);
@@ -234,23 +264,12 @@ VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shif
   if (Any(diff)) return false;
   const uint8_t *aligned = a + (j - skew);
   __m512i r0 = _mm512_load_si512(aligned);
-  for (; j + 5 * kBytes <= n + 1 + skew; j += 4 * kBytes, aligned += 4 * kBytes) {
-    const __m512i r1 = _mm512_load_si512(aligned + kBytes);
-    const __m512i r2 = _mm512_load_si512(aligned + 2 * kBytes);
-    const __m512i r3 = _mm512_load_si512(aligned + 3 * kBytes);
-    const __m512i r4 = _mm512_load_si512(aligned + 4 * kBytes);
-    Vector64 x0, x1, x2, x3, y0, y1, y2, y3;
-    PermuteShifted(x0, r0, r1, k);
-    PermuteShifted(x1, r1, r2, k);
-    PermuteShifted(x2, r2, r3, k);
-    PermuteShifted(x3, r3, r4, k);
-    Load(y0, b + j);
-    Load(y1, b + j + kBytes);
-    Load(y2, b + j + 2 * kBytes);
-    Load(y3, b + j + 3 * kBytes);
-    diff = ((x0 ^ y0) | (x1 ^ y1)) | ((x2 ^ y2) | (x3 ^ y3));
-    if (Any(diff)) return false;
-    r0 = r4;
+  for (; j + 9 * kBytes <= n + 1 + skew; j += 8 * kBytes, aligned += 8 * kBytes) {
+    Vector64 more;
+    FourBlockDiffs(diff, r0, aligned, b + j, k);
+    FourBlockDiffs(more, r0, aligned + 4 * kBytes, b + j + 4 * kBytes, k);
+    const auto d = reinterpret_cast<__m512i>(diff | more);
+    if (_mm512_test_epi64_mask(d, d) != 0) return false;
   }
   // The rest, the last block overlapping the one before.
   Shifted(diff, a + n - kBytes, shift, k.masks);
