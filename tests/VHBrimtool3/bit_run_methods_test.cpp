@@ -1,5 +1,6 @@
 // CopyBitsTo and CompareBits as the host calls them: the worked cases, guard
 // bytes around every run, overlap within one block, and the host calls made.
+#include "bit_runs.h"
 #include "brimtool3_fixture.h"
 
 namespace vhtest {
@@ -124,6 +125,44 @@ TEST_F(BitRuns, Compare) {
     EXPECT_EQ(compare(a, G + c.byteA, c.bitA, b, G + c.byteB, c.bitB, c.count), c.equal ? 1 : 0);
     EXPECT_EQ(host().Bytes(a), Guarded(c.a));
     EXPECT_EQ(host().Bytes(b), Guarded(c.b));
+  }
+}
+
+// Long runs at different bit positions go through the library's vector
+// kernels, the widest this processor runs, in this build's own machine
+// code: copies give the walk's bytes, equal runs compare equal and a run
+// with one bit changed (early, in the middle, last) does not.
+TEST_F(BitRuns, LongRunsAtDifferentBitPositionsMatchTheWalk) {
+  Bytes source(6000), before(6000);
+  uint32_t seed = 7;
+  for (size_t i = 0; i < source.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    source[i] = static_cast<uint8_t>(seed >> 24);
+    before[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  struct Case {
+    RBInteger srcByte, srcBit, dstByte, dstBit, count;
+  } cases[] = {{0, 3, 0, 5, 40000}, {1, 5, 0, 3, 39999}, {3, 0, 64, 7, 8 * 4096 + 1},
+               {0, 6, 1, 1, 5000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "bit " << c.srcBit << " to bit " << c.dstBit << ", "
+                                    << c.count << " bits");
+    REALobject src = Block(source);
+    REALobject dst = Block(before);
+    copy(src, G + c.srcByte, c.srcBit, dst, G + c.dstByte, c.dstBit, c.count);
+    Bytes expected = Guarded(before), from = Guarded(source);
+    bits::CopyRunWalk(from.data() + G + c.srcByte, c.srcBit, expected.data() + G + c.dstByte,
+                      c.dstBit, c.count);
+    EXPECT_EQ(host().Bytes(dst), expected);
+    EXPECT_EQ(compare(src, G + c.srcByte, c.srcBit, dst, G + c.dstByte, c.dstBit, c.count), 1);
+    for (RBInteger bit : {RBInteger(9), c.count / 2, c.count - 1}) {
+      const RBInteger at = c.dstBit + bit;
+      uint8_t &byte = host().Data(dst)[G + c.dstByte + at / 8];
+      byte = static_cast<uint8_t>(byte ^ (0x80u >> (at % 8)));
+      EXPECT_EQ(compare(src, G + c.srcByte, c.srcBit, dst, G + c.dstByte, c.dstBit, c.count), 0)
+          << "bit " << bit << " changed";
+      byte = static_cast<uint8_t>(byte ^ (0x80u >> (at % 8)));
+    }
   }
 }
 

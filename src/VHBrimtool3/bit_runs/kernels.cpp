@@ -1,6 +1,6 @@
 // The vector kernels: shifted copies and compares of long byte runs, one
 // loop per vector width (16 bytes everywhere; 32 and 64 bytes, AVX2 and
-// AVX-512, on x86-64 Linux, chosen once when the library loads), and the
+// AVX-512, on x86-64, chosen once when the library loads), and the
 // ...Bytes entries that pick a kernel, a word loop or single bytes by
 // length. Terms and suffixes as in kernels.h.
 #include "kernels.h"
@@ -8,10 +8,13 @@
 #include "bit_runs.h"
 
 // Wider kernels where the processor has them, chosen once when the library
-// loads. (Only on Linux: MinGW does not keep the stack aligned for 32-byte
-// vectors, and on macOS the processor check needs compiler-rt, which the
-// library does not link; there the 16-byte kernels serve.)
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// loads, on every x86-64 system. The processor and the system are asked
+// directly (cpuid, xgetbv), which needs no run-time library (macOS's
+// libraries link no compiler-rt, Windows' no libgcc). Windows keeps the
+// stack only 16-byte aligned: MinGW-w64's GCC moves wider vectors to and
+// from it with unaligned instructions, and the DLL check refuses a DLL
+// with an aligned one.
+#if defined(__GNUC__) && defined(__x86_64__)
 #define VH_WIDE_KERNELS 1
 #include <immintrin.h>
 #endif
@@ -291,20 +294,57 @@ struct Kernels {
   bool permutes;   // whether the compare gathers its bytes by permutes
 };
 
+#if VH_WIDE_KERNELS
+// The vector instructions the processor runs and the system keeps across
+// thread switches.
+struct Processor {
+  bool avx2;
+  bool avx512bw;  // and AVX-512F
+  bool vbmi;
+};
+
+void Cpuid(uint32_t leaf, uint32_t r[4]) {
+  __asm__("cpuid" : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3]) : "a"(leaf), "c"(0));
+}
+
+bool Bit(uint32_t word, unsigned bit) { return ((word >> bit) & 1u) != 0; }
+
+Processor ReadProcessor() {
+  Processor p = {false, false, false};
+  uint32_t r[4];
+  Cpuid(0, r);
+  if (r[0] < 7) return p;
+  Cpuid(1, r);
+  if (!Bit(r[2], 27) || !Bit(r[2], 28)) return p;  // OSXSAVE, AVX
+  // XCR0: which register state the system saves. (xgetbv, as bytes: the
+  // assemblers of older compilers do not know its name.)
+  uint32_t saved, high;
+  __asm__(".byte 0x0f, 0x01, 0xd0" : "=a"(saved), "=d"(high) : "c"(0));
+  (void)high;
+  if ((saved & 0x6u) != 0x6u) return p;  // SSE and AVX state
+  Cpuid(7, r);
+  p.avx2 = Bit(r[1], 5);
+  // AVX-512 state (opmask, upper halves, upper registers). macOS turns it
+  // on for a thread at its first AVX-512 instruction, so there it reads as
+  // absent and the 32-byte kernels serve.
+  if ((saved & 0xE0u) == 0xE0u) {
+    p.avx512bw = Bit(r[1], 16) && Bit(r[1], 30);
+    p.vbmi = p.avx512bw && Bit(r[2], 1);
+  }
+  return p;
+}
+#endif
+
 // The widest kernels this processor runs, up to `limit` bytes, with the
 // permuting compare where it runs and `permutes` allows it.
 Kernels ChooseKernels(size_t limit, bool permutes) {
 #if VH_WIDE_KERNELS
-  __builtin_cpu_init();
-  if (limit >= 64 && __builtin_cpu_supports("avx512bw")) {
-    if (permutes && __builtin_cpu_supports("avx512vbmi")) {
-      return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
-    }
+  const Processor p = ReadProcessor();
+  if (limit >= 64 && p.avx512bw) {
+    if (permutes && p.vbmi) return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
     return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64, false};
   }
-  if (limit >= 32 && __builtin_cpu_supports("avx2")) {
-    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
-  }
+  if (limit >= 32 && p.avx2) return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
 #endif
   (void)limit;
   (void)permutes;

@@ -9,8 +9,9 @@
 # import only from the system DLLs IMPORTS names, comma-separated and in any
 # case (DLLs every Windows machine of that kind has: KERNEL32, USER32, the C
 # runtime msvcrt, ...), never from MinGW's GCC, C++ or thread runtimes nor
-# Visual C++'s redistributable ones; and export each EXPORT (REALPluginMain
-# when none is given) under that plain name, and nothing else.
+# Visual C++'s redistributable ones; export each EXPORT (REALPluginMain
+# when none is given) under that plain name, and nothing else; and (x86-64)
+# make no aligned move of a 32- or 64-byte vector to or from the stack.
 # Prints one line per problem; exits 1 when there is any.
 set -uo pipefail
 here=$(dirname "$0")
@@ -85,6 +86,16 @@ if resource=$(python3 "$here/read_version.py" "$dll"); then
     complain "FileDescription '$description' does not name $plugin"
 else
   complain "version resource: $resource"
+fi
+
+# Windows keeps the stack 16-byte aligned, so an aligned move of a 32- or
+# 64-byte vector to or from it faults every other call. (MinGW-w64's GCC
+# moves such vectors there with unaligned instructions; this keeps it so.)
+if [ "$actual_format" = coff-x86-64 ]; then
+  stacked=$("$objdump" -d --no-show-raw-insn "$dll" |
+              grep -cE 'vmov(dqa|dqa32|dqa64|aps|apd|nt[a-z]*)[[:space:]].*(%[yz]mm[0-9]+.*\(%r[sb]p|\(%r[sb]p.*%[yz]mm[0-9]+)')
+  [ "$stacked" -eq 0 ] ||
+    complain "aligned moves of 32- or 64-byte vectors to or from the stack ($stacked instructions)"
 fi
 
 # The declaration lines the plugin registers, in the library's data.

@@ -41,7 +41,8 @@ check coff-i386 "$dll" /dev/null kernel32.dll,msvcrt.dll "" \
   'unexpected export: REALPluginMain@4' \
   'unexpected export: Extra' \
   'unexpected import: libstdc++-6.dll' \
-  'version resource: no resources'
+  'version resource: no resources' \
+  'aligned moves of 32- or 64-byte vectors to or from the stack'
 # Each DLL's own list: a system DLL allowed to another plugin is still
 # refused, and every export named for this DLL must be there.
 check coff-i386 "$dll" /dev/null msvcrt.dll "REALPluginMain Extra uuid_pack" \
