@@ -11,8 +11,9 @@
 //   start on a page, as a host's large blocks do (an allocation of that
 //   size is its own mapping), so source and destination lie at the same
 //   offset within their pages.
-// - The engine alone with its 16-byte kernels, the ones the Windows and
-//   macOS libraries run, on the same blocks against the same baselines.
+// - The engine alone with its 16-byte kernels (what processors without
+//   AVX2 run, and the ARM libraries with NEON) and with its 32-byte ones
+//   (AVX2), on the same blocks against the same baselines.
 //
 //   build/release/bench/bit_methods/bit_methods_bench
 //
@@ -240,10 +241,10 @@ std::string SizeName(size_t bytes) {
   return std::to_string(bytes) + "B";
 }
 
-// Runs `body` with the engine's kernels narrowed to 16 bytes.
+// Runs `body` with the engine's kernels narrowed to `width` bytes.
 template <typename Body>
-void With16ByteKernels(Body body) {
-  bits::LimitVectorWidth(16);
+void WithKernels(int width, Body body) {
+  bits::LimitVectorWidth(width);
   body();
   bits::LimitVectorWidth(64);
 }
@@ -322,26 +323,30 @@ void RegisterRuns() {
     });
     compareRow("host_compare_0and0/" + size, 0);
     if (!big) continue;
-    // The engine alone, 16-byte kernels, on the same blocks.
-    Add("v16_copy_3to5/" + size, [=](benchmark::State &s) {
-      RunBlocks &r = BlocksOf(bytes);
-      With16ByteKernels([&] {
-        for (auto _ : s) {
-          bits::CopyRun(DataOf(r.from), 3, DataOf(r.to), 5, count);
-          benchmark::ClobberMemory();
-        }
+    // The engine alone, with 16-byte kernels (what SSE2 and NEON
+    // processors run) and 32-byte ones (AVX2), on the same blocks.
+    for (int width : {16, 32}) {
+      const std::string v = "v" + std::to_string(width);
+      Add(v + "_copy_3to5/" + size, [=](benchmark::State &s) {
+        RunBlocks &r = BlocksOf(bytes);
+        WithKernels(width, [&] {
+          for (auto _ : s) {
+            bits::CopyRun(DataOf(r.from), 3, DataOf(r.to), 5, count);
+            benchmark::ClobberMemory();
+          }
+        });
       });
-    });
-    copyRow("v16_copy_3to5/" + size, huge ? 0.85 : 0);
-    Add("v16_compare_3and5/" + size, [=](benchmark::State &s) {
-      RunBlocks &r = BlocksOf(bytes);
-      With16ByteKernels([&] {
-        for (auto _ : s) {
-          benchmark::DoNotOptimize(bits::CompareRuns(DataOf(r.a), 3, DataOf(r.b), 5, count));
-        }
+      copyRow(v + "_copy_3to5/" + size, width == 16 && huge ? 0.85 : 0);
+      Add(v + "_compare_3and5/" + size, [=](benchmark::State &s) {
+        RunBlocks &r = BlocksOf(bytes);
+        WithKernels(width, [&] {
+          for (auto _ : s) {
+            benchmark::DoNotOptimize(bits::CompareRuns(DataOf(r.a), 3, DataOf(r.b), 5, count));
+          }
+        });
       });
-    });
-    compareRow("v16_compare_3and5/" + size, huge ? 0.75 : 0);
+      compareRow(v + "_compare_3and5/" + size, width == 16 && huge ? 0.75 : 0);
+    }
   }
 }
 
