@@ -192,13 +192,13 @@ alignas(64) const uint8_t kIndices[128] = {
     112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127};
 
 // What the permuting compare keeps for a run: the permute indices of a[j]
-// and a[j + 1] within two aligned vectors, the shift and its masks.
+// and a[j + 1] within two aligned vectors, the shift, and ShiftMasks::hi
+// in every lane.
 struct PermuteShift {
   __m512i at;
   __m512i next;
   unsigned shift;
-  ShiftMasks masks;
-  __m512i hi;  // masks.hi in every lane
+  __m512i hi;
 };
 
 // a's shifted bytes for the block that starts k's skew bytes into r0, where
@@ -250,17 +250,17 @@ VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shif
   // A step of eight blocks reads a[j - skew, j - skew + 9 * kBytes), which
   // must lie within a[0..n]; shorter runs gain nothing from the set-up.
   if (n + 1 + skew < j + 9 * kBytes) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
-  const ShiftMasks masks(shift);
+  const ShiftMasks m(shift);
   const PermuteShift k = {_mm512_loadu_si512(kIndices + skew),
-                          _mm512_loadu_si512(kIndices + skew + 1), shift, masks,
-                          _mm512_set1_epi64(static_cast<long long>(masks.hi))};
+                          _mm512_loadu_si512(kIndices + skew + 1), shift,
+                          _mm512_set1_epi64(static_cast<long long>(m.hi))};
   Vector64 x, y, diff;
   // The bytes before j, in (unaligned) blocks of their own.
-  Shifted(diff, a, shift, k.masks);
+  Shifted(diff, a, shift, m);
   Load(y, b);
   diff ^= y;
   if (j > kBytes) {
-    Shifted(x, a + kBytes, shift, k.masks);
+    Shifted(x, a + kBytes, shift, m);
     Load(y, b + kBytes);
     diff |= x ^ y;
   }
@@ -275,11 +275,11 @@ VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shif
     if (_mm512_test_epi64_mask(d, d) != 0) return false;
   }
   // The rest, the last block overlapping the one before.
-  Shifted(diff, a + n - kBytes, shift, k.masks);
+  Shifted(diff, a + n - kBytes, shift, m);
   Load(y, b + n - kBytes);
   diff ^= y;
   for (; j + kBytes < n; j += kBytes) {
-    Shifted(x, a + j, shift, k.masks);
+    Shifted(x, a + j, shift, m);
     Load(y, b + j);
     diff |= x ^ y;
   }
