@@ -295,6 +295,10 @@ TEST(BitRunsSweep, RunsOfAboutAThousandBits) {
 // runs compare equal under every kernel, and a single differing bit (at the
 // start, in the first bytes, in the loop, in the last bytes, at the end)
 // is found.
+void FlipBit(uint8_t *base, int64_t bit) {
+  base[bit >> 3] = static_cast<uint8_t>(base[bit >> 3] ^ (0x80u >> (bit & 7)));
+}
+
 TEST(BitRunsSweep, LongComparesAtEveryLineOffset) {
   struct Restore {
     ~Restore() { bits::LimitVectorWidth(64); }
@@ -318,14 +322,14 @@ TEST(BitRunsSweep, LongComparesAtEveryLineOffset) {
         bits::CopyRunWalk(baseA, bitA, baseB, bitB, count);
         for (int64_t flip : {int64_t(-1), int64_t(0), int64_t(37), int64_t(500),
                              count / 2, count - 300, count - 1}) {
-          if (flip >= 0) baseB[(bitB + flip) >> 3] ^= static_cast<uint8_t>(0x80u >> ((bitB + flip) & 7));
+          if (flip >= 0) FlipBit(baseB, bitB + flip);
           for (const bits::KernelChoice &k : choices) {
             bits::LimitKernels(k.width, k.permutes);
             ASSERT_EQ(bits::CompareRuns(baseA, bitA, baseB, bitB, count), flip < 0)
                 << "kernels " << Name(k) << ", " << bytes << " bytes, a " << offset
                 << " bytes past a line, bit " << bitA << ", bit " << flip << " changed";
           }
-          if (flip >= 0) baseB[(bitB + flip) >> 3] ^= static_cast<uint8_t>(0x80u >> ((bitB + flip) & 7));
+          if (flip >= 0) FlipBit(baseB, bitB + flip);  // back
         }
       }
     }
