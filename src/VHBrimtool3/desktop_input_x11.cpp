@@ -85,9 +85,9 @@
 #include <mutex>
 
 #include "desktop_input.h"
-#include "display_probe.h"
-#include "x11_seam.h"
-#include "xsettings.h"
+#include "display_probe_x11.h"
+#include "xlib_seam_x11.h"
+#include "xsettings_x11.h"
 
 namespace {
 

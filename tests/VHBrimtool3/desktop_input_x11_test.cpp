@@ -1,6 +1,6 @@
 // VornhaldEvents in the library Linux ships, against a real X server: each
 // test program runs on an Xvfb display of its own with no window manager
-// (on_xvfb.sh). The test makes windows, moves the focus, presses buttons
+// (on_xvfb_x11.sh). The test makes windows, moves the focus, presses buttons
 // through XTEST and plays the XSETTINGS manager on its own connection, and
 // reads the pointer back with XQueryPointer.
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "events_fixture.h"
-#include "xsettings_bytes.h"
+#include "xsettings_bytes_x11.h"
 
 // After GoogleTest: Xlib defines macros (None, Bool, ...) that its names use.
 #include <X11/Xatom.h>
@@ -36,7 +36,7 @@ class X11Events : public ShippedEvents {
  protected:
   void SetUp() override {
     display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr) << "no X display: run under on_xvfb.sh";
+    ASSERT_NE(display_, nullptr) << "no X display: run under on_xvfb_x11.sh";
     root_ = DefaultRootWindow(display_);
     ShippedEvents::SetUp();
   }
