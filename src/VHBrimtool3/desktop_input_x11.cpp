@@ -87,7 +87,9 @@ RBBoolean VornhaldEvents_CursorBlink() {
   return DesktopSetting(kCursorBlink, blinks) && blinks == 0 ? 1 : 0;
 }
 
-RBInteger VornhaldEvents_DoubleClickTime() { return DesktopNumber(kDoubleClickTime) / 16; }
+RBInteger VornhaldEvents_DoubleClickTime() {
+  return desktop_input::DoubleClickTicks(DesktopNumber(kDoubleClickTime));
+}
 
 RBBoolean VornhaldEvents_LeftButtonIsDown() { return ButtonIsDown(x11::kButton1Mask); }
 RBBoolean VornhaldEvents_RightButtonIsDown() { return ButtonIsDown(x11::kButton3Mask); }
