@@ -35,6 +35,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The pointer on the root window of the display's default screen.
+std::pair<int, int> PointerOn(Display *display) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
 class X11Events : public ShippedEvents {
  protected:
   void SetUp() override {
@@ -66,13 +75,7 @@ class X11Events : public ShippedEvents {
                     reinterpret_cast<unsigned char *>(&value), 1);
     XSync(display_, False);
   }
-  std::pair<int, int> Pointer() {
-    Window root = 0, child = 0;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(display_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
-    return {x, y};
-  }
+  std::pair<int, int> Pointer() { return PointerOn(display_); }
   void MovePointer(int x, int y) {
     XWarpPointer(display_, None, root_, 0, 0, 0, 0, x, y);
     XSync(display_, False);
@@ -597,13 +600,6 @@ TEST_F(ProxiedEvents, EveryCallAsksTheServerDisplayNamesNow) {
   ASSERT_FALSE(other.Name().empty()) << "the second Xvfb did not start";
   Display *second = XOpenDisplay(other.Name().c_str());
   ASSERT_NE(second, nullptr);
-  auto secondPointer = [second] {
-    Window root = 0, child = 0;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(second, DefaultRootWindow(second), &root, &child, &x, &y, &wx, &wy, &mask);
-    return std::make_pair(x, y);
-  };
   MovePointer(500, 500);
   XWarpPointer(second, None, DefaultRootWindow(second), 0, 0, 0, 0, 10, 20);
   XSync(second, False);
@@ -612,13 +608,13 @@ TEST_F(ProxiedEvents, EveryCallAsksTheServerDisplayNamesNow) {
   setenv("DISPLAY", other.Name().c_str(), 1);
   EXPECT_EQ(left(), 0);
   setMouse(5000, 5000);  // kept at the second screen's edge
-  EXPECT_EQ(secondPointer(), std::make_pair(799, 599));
+  EXPECT_EQ(PointerOn(second), std::make_pair(799, 599));
   EXPECT_EQ(Pointer(), std::make_pair(500, 500));
   setenv("DISPLAY", display_name_.c_str(), 1);
   EXPECT_EQ(left(), 1);
   setMouse(5000, 5000);
   EXPECT_EQ(Pointer(), std::make_pair(1279, 1023));
-  EXPECT_EQ(secondPointer(), std::make_pair(799, 599));
+  EXPECT_EQ(PointerOn(second), std::make_pair(799, 599));
   XCloseDisplay(second);
 }
 
