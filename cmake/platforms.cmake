@@ -3,7 +3,7 @@
 # vh_read_platforms(TABLE) sets, in the caller's scope, one list per field
 # of the table, each with an entry a row in the table's order ("-" is an
 # empty entry): VH_PLATFORM_FOLDER, VH_PLATFORM_PRESET, VH_PLATFORM_FILE,
-# VH_PLATFORM_OS, VH_PLATFORM_PROCESSORS, VH_PLATFORM_PLATFORM,
+# VH_PLATFORM_FORMAT, VH_PLATFORM_OS, VH_PLATFORM_PROCESSORS, VH_PLATFORM_PLATFORM,
 # VH_PLATFORM_OLDEST, VH_PLATFORM_XOJO, VH_PLATFORM_SOURCE,
 # VH_PLATFORM_RUNNER and VH_PLATFORM_MACHINE; and VH_PLATFORM_COUNT. A ";" in
 # a field is "{semicolon}" in its entry.
@@ -11,7 +11,7 @@
 # vh_platforms_header(TABLE HEADER) writes HEADER, a C++ header of the same
 # table for the programs that read it: vhplatforms::kPlatforms, an array of
 # vhplatforms::Platform with a const char * per field.
-set(VH_PLATFORM_FIELDS folder preset file os processors platform oldest xojo source runner machine)
+set(VH_PLATFORM_FIELDS folder preset file format os processors platform oldest xojo source runner machine)
 
 function(vh_read_platforms table)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})

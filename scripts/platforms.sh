@@ -1,9 +1,9 @@
 # The table of platforms (platforms.txt) for the shell scripts. Source this
 # file, then call vh_read_platforms [ROOT]: it fills one array per field,
 # each with an entry a row in the table's order (an empty string for "-"):
-#   vh_folder vh_preset vh_file vh_os vh_processors vh_platform vh_oldest
+#   vh_folder vh_preset vh_file vh_format vh_os vh_processors vh_platform vh_oldest
 #   vh_xojo vh_source vh_runner vh_machine
-vh_platform_fields=(folder preset file os processors platform oldest xojo source runner machine)
+vh_platform_fields=(folder preset file format os processors platform oldest xojo source runner machine)
 
 vh_read_platforms() {
   local table="${1:-.}/platforms.txt" line i value
