@@ -37,8 +37,9 @@ is_deliverable() {
   return 1
 }
 
-# The platform folder for a library, from `file`: a row of platforms.txt, or
-# one of the folders only a build on a Mac fills; empty when none fits.
+# The platform folders for a library, from `file`, one a line: the rows of
+# platforms.txt that describe it, or one of the folders only a build on a
+# Mac fills; nothing when none fits.
 platform_of() {
   local folder
   folder=$(vh_platform_of "$1")
@@ -49,7 +50,7 @@ platform_of() {
       "Mach-O"*"i386"*) folder="Mac Cocoa" ;;
     esac
   fi
-  echo "$folder"
+  if [ -n "$folder" ]; then echo "$folder"; fi
 }
 
 # The libraries a library needs, one a line.
@@ -88,29 +89,32 @@ for preset_dir in "${shipped_dirs[@]}"; do
       echo "package: leaving out $lib: not a deliverable"
       continue
     fi
-    platform=$(platform_of "$lib")
-    if [ -z "$platform" ]; then
+    mapfile -t platforms < <(platform_of "$lib")
+    if [ ${#platforms[@]} -eq 0 ]; then
       echo "package: $lib: not a library for any package platform ($(file -b "$lib"))" >&2
       exit 1
     fi
-    needs=$(needed_by "$lib" "$platform")
+    needs=$(needed_by "$lib" "${platforms[0]}")
     if grep -qi standin <<<"$needs"; then
       echo "package: leaving out $lib: linked against a stand-in"
       continue
     fi
     resources="$dist/folder/$name.xojo_plugin/$name/Build Resources"
-    target="$resources/$platform/$file_name"
-    if [ -n "$(ls -A "$resources/$platform" 2>/dev/null)" ]; then
-      echo "package: two libraries of $name for $platform ($lib and $(ls "$resources/$platform")); refusing to choose" >&2
-      exit 1
-    fi
-    mkdir -p "$resources/$platform"
-    cp "$lib" "$target"
-    # Debug information stays in the build; the package ships stripped code.
-    if [ "$platform" = "Linux x86-64" ]; then
-      strip --strip-debug "$target"
-    fi
-    echo "package: $name: $platform/$file_name  <-  $lib"
+    # (A library goes into every folder whose row describes it.)
+    for platform in "${platforms[@]}"; do
+      target="$resources/$platform/$file_name"
+      if [ -n "$(ls -A "$resources/$platform" 2>/dev/null)" ]; then
+        echo "package: two libraries of $name for $platform ($lib and $(ls "$resources/$platform")); refusing to choose" >&2
+        exit 1
+      fi
+      mkdir -p "$resources/$platform"
+      cp "$lib" "$target"
+      # Debug information stays in the build; the package ships stripped code.
+      if [ "$platform" = "Linux x86-64" ]; then
+        strip --strip-debug "$target"
+      fi
+      echo "package: $name: $platform/$file_name  <-  $lib"
+    done
   done
 done
 

@@ -40,18 +40,16 @@ vh_platform_presets() {
   done
 }
 
-# The folder a library goes into, from what `file -b` says of it; empty when
-# no row fits.
+# The folders a library goes into, from what `file -b` says of it, one a
+# line: every row whose pattern fits (two folders may hold one library);
+# nothing when no row fits.
 vh_platform_of() {
   local desc i
   desc=$(file -b "$1")
   for i in "${!vh_folder[@]}"; do
     # (The pattern is matched as a pattern: unquoted on purpose.)
     # shellcheck disable=SC2053
-    if [[ "$desc" == ${vh_file[$i]} ]]; then
-      echo "${vh_folder[$i]}"
-      return
-    fi
+    if [[ "$desc" == ${vh_file[$i]} ]]; then echo "${vh_folder[$i]}"; fi
   done
 }
 

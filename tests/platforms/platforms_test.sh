@@ -32,7 +32,7 @@ row() {  # row FOLDER OLDEST: a row with these two fields (the first and eighth)
   done
   echo "$line"
 }
-mkdir -p "$tmp/good" "$tmp/bad"
+mkdir -p "$tmp/good" "$tmp/bad" "$tmp/two"
 {
   echo "# a comment | with | bars"
   echo
@@ -53,6 +53,20 @@ if vh_read_platforms "$tmp/good"; then
   [ "${vh_machine[1]}" = "x$fields" ] || fail "shell: last field [${vh_machine[1]}]"
 else
   fail "shell: the good fixture does not read"
+fi
+# A library goes into every folder whose row describes it (two folders may
+# ship one library); into none when no row does.
+printf 'text' >"$tmp/library"
+row "One" "x" | sed 's/| x3 |/| ASCII text* |/' >"$tmp/two/platforms.txt"
+row "Two" "x" | sed 's/| x3 |/| ASCII text* |/' >>"$tmp/two/platforms.txt"
+row "Other" "x" | sed 's/| x3 |/| ELF* |/' >>"$tmp/two/platforms.txt"
+if vh_read_platforms "$tmp/two"; then
+  got=$(vh_platform_of "$tmp/library" | tr '\n' ,)
+  [ "$got" = "One,Two," ] || fail "shell: the library's folders are [$got]"
+  got=$(vh_platform_of /dev/null | tr '\n' ,)
+  [ -z "$got" ] || fail "shell: an empty file's folders are [$got]"
+else
+  fail "shell: the table of two folders for one library does not read"
 fi
 if vh_read_platforms "$tmp/bad" 2>"$tmp/err"; then
   fail "shell: a row of two fields is taken"
