@@ -34,10 +34,12 @@
 #include <vector>
 
 #include "example_check.h"
+#include "html_escape.h"
 #include "listing.h"
 #include "member_docs.h"
 #include "plugin_loader.h"
 #include "standin_host.h"
+#include "vh_platforms.h"
 
 namespace {
 
@@ -46,19 +48,7 @@ struct Loaded {
   std::vector<xojohost::Owner> owners;
 };
 
-std::string Escape(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using helphtml::Escape;
 
 std::string Stem(const std::string &path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
@@ -129,29 +119,23 @@ std::string Title(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
 
 using Sentence = const char *helpdocs::PlatformDoc::*;
 
-// Every platform folder a package may hold: the operating system and the
-// processors of its libraries as people name them, and the oldest Xojo that
-// uses the folder (null: every Xojo this suite's records suit). `floor`: a
-// package with the folder needs that Xojo at least (the Mac IDE and every
-// Mac build read no other folder); the other dated folders are targets that
-// older Xojo does not build for, which it passes over.
-struct FolderInfo {
-  const char *folder;
-  const char *os;
-  const char *processors;
-  const char *since;
-  bool floor;
-};
-const FolderInfo kFolders[] = {
-    {"Windows", "Windows", "x86", nullptr, false},
-    {"Windows x86-64", "Windows", "x86-64", nullptr, false},
-    {"Windows arm64", "Windows", "arm64", "2022r2", false},
-    {"Mac Universal", "macOS", "Intel and Apple silicon", "2018r3", true},
-    {"Linux X86", "Linux", "x86", nullptr, false},
-    {"Linux x86-64", "Linux", "x86-64", nullptr, false},
-    {"Linux ARM", "Linux", "ARM", nullptr, false},
-    {"Linux arm64", "Linux", "arm64", "2022r4", false},
-};
+// Every platform folder a package may hold is a row of platforms.txt: the
+// operating system and the processors of its libraries as people name them,
+// and the first Xojo that reads the folder with where that is stated.
+using FolderInfo = vhplatforms::Platform;
+
+// "2018r3" and the like: a first Xojo given as a release (the other rows
+// name every release of a kind, or current releases where no source dates
+// the folder).
+bool IsRelease(const std::string &xojo) {
+  size_t r = xojo.find('r');
+  auto digits = [&](size_t from, size_t to) {
+    return to > from && std::all_of(xojo.begin() + static_cast<std::ptrdiff_t>(from),
+                                    xojo.begin() + static_cast<std::ptrdiff_t>(to),
+                                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  return r != std::string::npos && digits(0, r) && digits(r + 1, xojo.size());
+}
 
 // The operating systems in the order the pages list them.
 struct OsInfo {
@@ -163,7 +147,7 @@ const OsInfo kSystems[] = {{"Windows", &helpdocs::PlatformDoc::onWindows},
                            {"Linux", &helpdocs::PlatformDoc::onLinux}};
 
 const FolderInfo *Folder(const std::string &name) {
-  for (const FolderInfo &f : kFolders) {
+  for (const FolderInfo &f : vhplatforms::kPlatforms) {
     if (name == f.folder) return &f;
   }
   return nullptr;
@@ -259,7 +243,7 @@ bool PlatformsOf(const Options &options, const std::vector<Loaded> &loaded,
   }
   for (const OsInfo &os : kSystems) {
     std::vector<std::string> processors;
-    for (const FolderInfo &f : kFolders) {  // in the table's order
+    for (const FolderInfo &f : vhplatforms::kPlatforms) {  // in the table's order
       if (names.count(f.folder) && std::string(f.os) == os.name) {
         processors.push_back(f.processors);
         folders->push_back(&f);
@@ -433,15 +417,34 @@ std::string NeedsParagraph(const std::vector<Loaded> &loaded,
       }
     }
   }
+  // The oldest folder of an operating system, when Xojo reads it since a
+  // release and the package holds no folder of that system that every
+  // release reads, is what the package needs of Xojo (the IDE and the
+  // builds for that system read no other); the other dated folders are
+  // targets older releases pass over, as are the folders of current
+  // releases.
   std::vector<std::string> later;
   for (const FolderInfo *f : folders) {
-    if (!f->since) continue;
-    if (f->floor) {
-      oldest = std::max(oldest, std::string(f->since));
-      why.push_back("Xojo reads the " + std::string(f->folder) + " folder since " + f->since);
+    std::string folder = f->folder, xojo = f->xojo, os = f->os, source = f->source;
+    std::string cited = source.empty() ? "" : " (" + Escape(source) + ")";
+    if (xojo == "current Xojo releases") {
+      later.push_back(folder + " libraries are used by current Xojo releases" + cited +
+                      "; releases that do not build for " + os + " " + f->processors +
+                      " pass over them");
+      continue;
+    }
+    if (!IsRelease(xojo)) continue;
+    bool floor = std::none_of(folders.begin(), folders.end(), [&](const FolderInfo *g) {
+      std::string other = g->xojo;
+      return g != f && os == g->os &&
+             (IsRelease(other) ? other < xojo : other != "current Xojo releases");
+    });
+    if (floor) {
+      oldest = std::max(oldest, xojo);
+      why.push_back("Xojo reads the " + folder + " folder since " + xojo + cited);
     } else {
-      later.push_back(std::string(f->folder) + " libraries are used by Xojo " + f->since +
-                      " and later, the first to build for " + f->os + " " + f->processors +
+      later.push_back(folder + " libraries are used by Xojo " + xojo + " and later" + cited +
+                      ", the first to build for " + os + " " + f->processors +
                       "; older releases pass over them");
     }
   }

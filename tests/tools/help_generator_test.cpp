@@ -118,21 +118,24 @@ TEST(HelpGenerator, SaysWhichThreadsMayCallEachMemberOnWhichPlatform) {
 }
 
 // The index says the oldest Xojo the package needs and why: the folders
-// (Mac Universal since 2018r3; arm64 targets that older releases pass over)
-// and DesktopWindow (2021r3); VHBrimtool5 is marked macOS only.
+// (Mac Universal since 2018r3, with where that is stated; Linux arm64, which
+// current releases read, a target older releases pass over) and
+// DesktopWindow (2021r3); VHBrimtool5 is marked macOS only.
 TEST(HelpGenerator, TellsTheOldestXojoEachPackageNeedsAndWhy) {
   struct Case {
     const char *plugin, *deliverable, *needs;
   } cases[] = {
       {BRIMTOOL3_PATH, "VHBrimtool3",
        "Needs Xojo <b>2018r3</b> or later. The libraries announce plugin version 13; Xojo reads the "
-       "Mac Universal folder since 2018r3. Linux arm64 libraries are used by Xojo 2022r4 and later, "
-       "the first to build for Linux arm64; older releases pass over them."},
+       "Mac Universal folder since 2018r3 (Plugin SDK page &quot;Plugin Package&quot;: &quot;new to "
+       "2018r3&quot;). Linux arm64 libraries are used by current Xojo releases (no public source "
+       "gives a first release); releases that do not build for Linux arm64 pass over them."},
       {BRIMTOOL5_PATH, "VHBrimtool5",
        "Needs Xojo <b>2021r3</b> or later. The libraries announce plugin version 13; "
        "<code>DesktopWindow</code>, the window class of Desktop projects, which the declarations of "
        "OSXDockTile.ShowsWindowApplicationBadge name, exists since Xojo 2021r3; Xojo reads the Mac "
-       "Universal folder since 2018r3."},
+       "Universal folder since 2018r3 (Plugin SDK page &quot;Plugin Package&quot;: &quot;new to "
+       "2018r3&quot;)."},
   };
   for (const Case &c : cases) {
     std::string pkg = PackageWith({"Windows", "Mac Universal", "Linux arm64"}, c.deliverable);
