@@ -62,8 +62,6 @@ REALclassDefinition gEventsClass =
 }  // namespace
 
 void PluginEntry() {
-  ClearPointCache();
-  ClearOperatorConvert();
   host::RegisterModule(&gBitwiseModule);
   host::RegisterClass(&gEventsClass);
 }
