@@ -1,5 +1,7 @@
 #include "member_docs.h"
 #include "VHBrimtool3/declarations.h"
+#include "VHBrimtool5/declarations.h"
+#include "VHBrimtoolLinux/declarations.h"
 
 namespace helpdocs {
 
@@ -375,7 +377,7 @@ const std::vector<MemberDoc> &Members() {
         "0 without an X display or X library.",
         "always 4, a fixed value: macOS exposes no such setting."}},
       // --- VornhaldGUIDUtilities --------------------------------------------------------
-      {"VornhaldGUIDUtilities", "GenerateGUID(formated as Boolean) as String", nullptr,
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUID, nullptr,
        "Makes a new time-based GUID (RFC 4122 version 1).",
        {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone "
                      "(the name is spelled so)"}},
@@ -397,7 +399,7 @@ const std::vector<MemberDoc> &Members() {
        "Var id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
        "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
-      {"VornhaldEthernetUtilities", "GetEthernetAddressCount() as Integer", nullptr,
+      {"VornhaldEthernetUtilities", vhlinux::kGetCount, nullptr,
        "Counts the network interface entries: one entry per IPv4 address of an interface, the "
        "loopback interface left out, whether or not the interface has a hardware address.",
        {}, "the number of entries, or -1 when the interface list cannot be read",
@@ -411,7 +413,7 @@ const std::vector<MemberDoc> &Members() {
         "the kernel's interface list: one entry per IPv4 address; at most 32 entries are "
         "examined.",
         nullptr}},
-      {"VornhaldEthernetUtilities", "GetEthernetAddress(iID as Integer) as String", nullptr,
+      {"VornhaldEthernetUtilities", vhlinux::kGetAddress, nullptr,
        "Gives the hardware address of one of the entries <code>GetEthernetAddressCount</code> "
        "counts.",
        {{"iID", "the entry's number, from 1 to <code>GetEthernetAddressCount</code>"}},
@@ -437,7 +439,7 @@ const std::vector<MemberDoc> &Members() {
        "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
        {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."},
        "reads \"\" or, assigned, changes nothing"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean",
+      {"OSXDockTile", vh5::kDesktopShowsGet,
        "DesktopWindow read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
@@ -447,7 +449,7 @@ const std::vector<MemberDoc> &Members() {
        "// In a DesktopWindow's event\nVar shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "gives False"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)",
+      {"OSXDockTile", vh5::kDesktopShowsSet,
        "DesktopWindow assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
@@ -459,7 +461,7 @@ const std::vector<MemberDoc> &Members() {
        "// In a DesktopWindow's event\nOSXDockTile.ShowsWindowApplicationBadge(Self) = False",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "changes nothing"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean", "Window read form",
+      {"OSXDockTile", vh5::kShowsGet, "Window read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
        {{"owner", "the window whose tile is meant"}},
@@ -469,7 +471,7 @@ const std::vector<MemberDoc> &Members() {
        "OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "gives False"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)",
+      {"OSXDockTile", vh5::kShowsSet,
        "Window assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
