@@ -16,9 +16,9 @@
 //
 // The host may call a plugin's methods from several threads at once (Xojo's
 // preemptive threads), so the stored resolver, the list of values kept for
-// a start and every kept value are atomics. Two threads that find a value missing may both ask
-// for it; they get the same answer, so whichever store lands last changes
-// nothing.
+// a start and every kept value are atomics. Two threads that find a value
+// missing may both ask for it; they get the same answer, so whichever store
+// lands last changes nothing.
 #pragma once
 
 #include "shared_address.h"
