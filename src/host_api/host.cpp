@@ -4,6 +4,7 @@ namespace host {
 namespace {
 
 SharedAddress<REALResolver> gResolver;
+SharedAddress<StartValue *> gStartValues;  // the list of values kept for a start
 
 CachedEntry gRegisterModule = {"PluginRegisterModule", nullptr};
 CachedEntry gRegisterClass = {"PluginRegisterClass", nullptr};
@@ -47,10 +48,6 @@ void AnnounceVersion() {
   auto announce = reinterpret_cast<RegisterPluginVersionFn>(HCallResolver("RegisterPluginVersion"));
   if (announce) announce(static_cast<int>(kPluginVersion));
 }
-
-namespace {
-SharedAddress<StartValue *> gStartValues;  // the list's head
-}  // namespace
 
 void StartValue::List() {
   if (listed_.Exchange(1)) return;
