@@ -65,6 +65,17 @@ void ForgetStartValues() {
 
 CachedEntry memoryBlockGetSizeEntry = {"memoryBlockGetSize", nullptr};
 
+namespace {
+template <Lifetime L>
+void *LookupNowAndKeep(Entry<L> &entry) {
+  void *address = HCallResolver(entry.name);
+  if (address) entry.address.Keep(address);
+  return address;
+}
+}  // namespace
+void *LookupNow(Entry<Lifetime::kProcess> &entry) { return LookupNowAndKeep(entry); }
+void *LookupNow(Entry<Lifetime::kStart> &entry) { return LookupNowAndKeep(entry); }
+
 bool RegisterModule(REALmoduleDefinition *module) {
   auto fn = LookupAs<PluginRegisterModuleFn>(gRegisterModule);
   if (!fn) return false;

@@ -80,10 +80,7 @@ class Kept : StartValue {
   template <typename Find>
   T Get(Find find) {
     T value = value_.Load();
-    if (value) return value;
-    value = find();
-    if (value) Keep(value);
-    return value;
+    return value ? value : FindAndKeep(find);
   }
   // Keeps `value`; for a start, null included.
   void Keep(T value) {
@@ -93,6 +90,14 @@ class Kept : StartValue {
   }
 
  private:
+  // Out of line, so that the read above stays small where it is inlined.
+  template <typename Find>
+  __attribute__((noinline)) T FindAndKeep(Find find) {
+    T value = find();
+    if (value) Keep(value);
+    return value;
+  }
+
   static void Forget(StartValue *kept) {
     Kept *self = static_cast<Kept *>(kept);
     self->held_.Store(0);
@@ -112,12 +117,8 @@ struct Entry {
 using CachedEntry = Entry<Lifetime::kProcess>;
 
 // Asks the resolver for the entry now, keeping a non-null answer.
-template <Lifetime L>
-void *LookupNow(Entry<L> &entry) {
-  void *address = HCallResolver(entry.name);
-  if (address) entry.address.Keep(address);
-  return address;
-}
+void *LookupNow(Entry<Lifetime::kProcess> &entry);
+void *LookupNow(Entry<Lifetime::kStart> &entry);
 // The kept address, inline (the bit methods read an entry on every call);
 // LookupNow when none is kept.
 template <Lifetime L>
