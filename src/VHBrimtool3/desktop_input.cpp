@@ -43,4 +43,6 @@ int32_t ToScreenCoordinate(double value) {
   return static_cast<int32_t>(value);
 }
 
+int32_t DoubleClickTicks(int32_t milliseconds) { return milliseconds / 16; }
+
 }  // namespace desktop_input
