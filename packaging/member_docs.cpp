@@ -1,4 +1,7 @@
 #include "member_docs.h"
+#include "VHBrimtool3/declarations.h"
+#include "VHBrimtool5/declarations.h"
+#include "VHBrimtoolLinux/declarations.h"
 
 namespace helpdocs {
 
@@ -162,32 +165,32 @@ const std::vector<MemberDoc> &Members() {
   const ParamDoc bitCount{"bitCount", "how many bits the runs hold; 0 or less for none"};
   static const std::vector<MemberDoc> members = {
       // --- VornhaldBitwiseModule: words -----------------------------------------
-      {"VornhaldBitwiseModule", "HiWord(value as Int32) as Int32", nullptr,
+      {"VornhaldBitwiseModule", vh3::kHiWord, nullptr,
        "Returns the upper 16 bits of <code>value</code>.",
        {{"value", "any 32-bit number"}},
        "a number from 0 to 65535",
        {"Never negative: <code>HiWord(-1)</code> is 65535 and <code>HiWord(&amp;h80000000)</code> "
         "is <code>&amp;h8000</code> (32768)."},
        "Var high As Int32 = HiWord(&h12345678) // &h1234"},
-      {"VornhaldBitwiseModule", "LoWord(value as Int32) as Int32", nullptr,
+      {"VornhaldBitwiseModule", vh3::kLoWord, nullptr,
        "Returns the lower 16 bits of <code>value</code>.",
        {{"value", "any 32-bit number"}},
        "a number from 0 to 65535",
        {"Never negative: <code>LoWord(-1)</code> is 65535."},
        "Var low As Int32 = LoWord(&h12345678) // &h5678"},
-      {"VornhaldBitwiseModule", "Endian16Swap(value as Int16) as Int16", nullptr,
+      {"VornhaldBitwiseModule", vh3::kEndian16Swap, nullptr,
        "Returns <code>value</code> with its two bytes exchanged.",
        {{"value", "any 16-bit number"}},
        "the swapped 16-bit pattern, read as an <code>Int16</code>",
        {"<code>Endian16Swap(&amp;h00FF)</code> is <code>&amp;hFF00</code>, which reads as -256."},
        "Var swapped As Int16 = Endian16Swap(&h1234) // &h3412"},
-      {"VornhaldBitwiseModule", "Endian32Swap(value as Int32) as Int32", nullptr,
+      {"VornhaldBitwiseModule", vh3::kEndian32Swap, nullptr,
        "Returns <code>value</code> with its four bytes in reverse order.",
        {{"value", "any 32-bit number"}},
        "the reversed 32-bit pattern, read as an <code>Int32</code>",
        {"<code>Endian32Swap(1)</code> is <code>&amp;h01000000</code>."},
        "Var swapped As Int32 = Endian32Swap(&h12345678) // &h78563412"},
-      {"VornhaldBitwiseModule", "BitShift(op as Int32,bit as Int32) as Int32", nullptr,
+      {"VornhaldBitwiseModule", vh3::kBitShift, nullptr,
        "Shifts <code>op</code> left by <code>bit</code> places when <code>bit</code> is zero or "
        "positive, and right by <code>-bit</code> places when it is negative.",
        {{"op", "the number to shift"},
@@ -200,30 +203,30 @@ const std::vector<MemberDoc> &Members() {
         "<code>BitShift(1, 31)</code> is the most negative <code>Int32</code>."},
        "Var flags As Int32 = BitShift(1, 4) // 16"},
       // --- VornhaldBitwiseModule: bits -------------------------------------------
-      {"VornhaldBitwiseModule", "BitSet(extends data as MemoryBlock,bit as Integer)",
+      {"VornhaldBitwiseModule", vh3::kBitSet,
        "bit number form",
        "Makes bit <code>bit</code> of the block 1; the other bits of its byte keep their values.",
        {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(2)\nmb.BitSet(7) // byte 0 is now &h01\nmb.BitSet(8) // byte 1 "
        "is now &h80"},
-      {"VornhaldBitwiseModule", "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean",
+      {"VornhaldBitwiseModule", vh3::kBitTst,
        "bit number form", "Tells whether bit <code>bit</code> of the block is 1.",
        {data, bit}, "True when the bit is 1, False when it is 0",
        {kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(2)\nmb.Byte(1) = &h08\nIf mb.BitTst(12) Then MessageBox(\"bit 12 "
        "is set\")"},
-      {"VornhaldBitwiseModule", "BitClr(extends data as MemoryBlock,bit as Integer)",
+      {"VornhaldBitwiseModule", vh3::kBitClr,
        "bit number form",
        "Makes bit <code>bit</code> of the block 0; the other bits of its byte keep their values.",
        {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(1)\nmb.Byte(0) = &hFF\nmb.BitClr(0) // byte 0 is now &h7F"},
       {"VornhaldBitwiseModule",
-       "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)",
+       vh3::kBitSetAt,
        "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 1.",
        {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(4)\nmb.BitSet(2, 13) // byte 3 is now &h04"},
       {"VornhaldBitwiseModule",
-       "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean",
+       vh3::kBitTstAt,
        "byte offset form",
        "Tells whether bit <code>bit</code>, counted from byte <code>byteOffset</code>, is 1.",
        {data, byteOffset, offsetBit}, "True when the bit is 1, False when it is 0",
@@ -232,13 +235,12 @@ const std::vector<MemberDoc> &Members() {
        "Var mb As New MemoryBlock(8)\nmb.Byte(4) = &h80\nIf mb.BitTst(4, 0) Then MessageBox(\"byte 4 "
        "starts with a 1\")"},
       {"VornhaldBitwiseModule",
-       "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)",
+       vh3::kBitClrAt,
        "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 0.",
        {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
        "Var mb As New MemoryBlock(4)\nmb.Byte(2) = &hFF\nmb.BitClr(2, 0) // byte 2 is now &h7F"},
       {"VornhaldBitwiseModule",
-       "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as Integer, "
-       "dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as Integer,bitCount as Integer)",
+       vh3::kCopyBitsTo,
        nullptr,
        "Copies <code>bitCount</code> bits from the run of <code>src</code> to the run of "
        "<code>dest</code>. Only the bits of the destination run change.",
@@ -260,9 +262,7 @@ const std::vector<MemberDoc> &Members() {
        "Var src As New MemoryBlock(2)\nsrc.Byte(0) = &h5A\nsrc.Byte(1) = &hC3\nVar dest As New "
        "MemoryBlock(1)\nsrc.CopyBitsTo(0, 4, dest, 0, 0, 8) // dest.Byte(0) is now &hAC"},
       {"VornhaldBitwiseModule",
-       "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as Integer, "
-       "blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount as Integer) "
-       "as Boolean",
+       vh3::kCompareBits,
        nullptr,
        "Compares two runs of <code>bitCount</code> bits bit for bit. Neither block is changed.",
        {{"blockA", "the block of the first run (the block the method is called on)"},
@@ -279,7 +279,7 @@ const std::vector<MemberDoc> &Members() {
        "&hAF\nVar same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nVar "
        "same5 As Boolean = a.CompareBits(0, 0, b, 0, 0, 5) // True"},
       // --- VornhaldEvents -----------------------------------------------------------
-      {"VornhaldEvents", "SetMouse(x as Double,y as Double)", nullptr,
+      {"VornhaldEvents", vh3::kSetMouse, nullptr,
        "Moves the mouse pointer to the screen position (<code>x</code>, <code>y</code>).",
        {{"x", "the horizontal position, in the platform's screen units (below)"},
         {"y", "the vertical position, downward from the top"}},
@@ -293,7 +293,7 @@ const std::vector<MemberDoc> &Members() {
         "(console programs, servers) it does nothing.",
         "CoreGraphics: global display coordinates in points, the origin at the top left of the "
         "main display."}},
-      {"VornhaldEvents", "GetMouse() as REALbasic.Point", nullptr,
+      {"VornhaldEvents", vh3::kGetMouse, nullptr,
        "Tells where the mouse pointer is, relative to the top-left corner of a window's content "
        "area (which window depends on the platform, below).",
        {},
@@ -310,7 +310,7 @@ const std::vector<MemberDoc> &Members() {
         "AppKit: relative to the content area of the application's own key window, in points; "
         "Nil when it has none."},
        "gives Nil"},
-      {"VornhaldEvents", "CursorBlink as Boolean", nullptr,
+      {"VornhaldEvents", vh3::kCursorBlink, nullptr,
        "Tells whether the text caret is steady: True when it does <b>not</b> blink (blinking "
        "switched off in the desktop's settings).",
        {}, "True for a steady caret, False for a blinking one",
@@ -320,7 +320,7 @@ const std::vector<MemberDoc> &Members() {
         "<code>Net/CursorBlink</code> of the XSETTINGS manager when one runs, else GTK's "
         "default (the caret blinks: False); False without an X display or X library.",
         "always False: macOS exposes no such setting."}},
-      {"VornhaldEvents", "DoubleClickTime as Integer", nullptr,
+      {"VornhaldEvents", vh3::kDoubleClickTime, nullptr,
        "The desktop's double-click time in units of 16 milliseconds (about a sixtieth of a "
        "second), truncated.",
        {}, "the double-click time in 16 ms units",
@@ -330,7 +330,7 @@ const std::vector<MemberDoc> &Members() {
         "<code>Net/DoubleClickTime</code> of the XSETTINGS manager when one runs, else GTK's "
         "400 ms (25); 0 without an X display or X library.",
         "the system's double-click interval, in the same units."}},
-      {"VornhaldEvents", "LeftButtonIsDown as Boolean", nullptr,
+      {"VornhaldEvents", vh3::kLeftButtonIsDown, nullptr,
        "Tells whether the left mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.LeftButtonIsDown Then StartDragging",
@@ -339,7 +339,7 @@ const std::vector<MemberDoc> &Members() {
         "the X pointer's button state; False without an X display or X library.",
         "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
         "call."}},
-      {"VornhaldEvents", "RightButtonIsDown as Boolean", nullptr,
+      {"VornhaldEvents", vh3::kRightButtonIsDown, nullptr,
        "Tells whether the right mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.RightButtonIsDown Then ShowMenu",
@@ -348,7 +348,7 @@ const std::vector<MemberDoc> &Members() {
         "the X pointer's button state; False without an X display or X library.",
         "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
         "call."}},
-      {"VornhaldEvents", "MiddleButtonIsDown as Boolean", nullptr,
+      {"VornhaldEvents", vh3::kMiddleButtonIsDown, nullptr,
        "Tells whether the middle mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.MiddleButtonIsDown Then Pan",
@@ -357,7 +357,7 @@ const std::vector<MemberDoc> &Members() {
         "the X pointer's button state; False without an X display or X library.",
         "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
         "call."}},
-      {"VornhaldEvents", "DoubleClickDistance() as Integer", nullptr,
+      {"VornhaldEvents", vh3::kDoubleClickDistance, nullptr,
        "Tells how far the pointer may move between the two clicks of a double-click.",
        {}, "the distance in pixels (points on macOS)",
        {"Compare it with the larger of the horizontal and vertical movement."},
@@ -367,7 +367,7 @@ const std::vector<MemberDoc> &Members() {
         "<code>Net/DoubleClickDistance</code> of the XSETTINGS manager when one runs, else "
         "GTK's 5; 0 without an X display or X library.",
         "always 4, a fixed value: macOS exposes no such setting."}},
-      {"VornhaldEvents", "DragThreshold() as Integer", nullptr,
+      {"VornhaldEvents", vh3::kDragThreshold, nullptr,
        "Tells how far the pointer must move with a button down before a drag starts.",
        {}, "the distance in pixels (points on macOS)",
        {"Compare it with the larger of the horizontal and vertical movement."},
@@ -377,7 +377,7 @@ const std::vector<MemberDoc> &Members() {
         "0 without an X display or X library.",
         "always 4, a fixed value: macOS exposes no such setting."}},
       // --- VornhaldGUIDUtilities --------------------------------------------------------
-      {"VornhaldGUIDUtilities", "GenerateGUID(formated as Boolean) as String", nullptr,
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUID, nullptr,
        "Makes a new time-based GUID (RFC 4122 version 1).",
        {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone "
                      "(the name is spelled so)"}},
@@ -399,7 +399,7 @@ const std::vector<MemberDoc> &Members() {
        "Var id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
        "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
-      {"VornhaldEthernetUtilities", "GetEthernetAddressCount() as Integer", nullptr,
+      {"VornhaldEthernetUtilities", vhlinux::kGetCount, nullptr,
        "Counts the network interface entries: one entry per IPv4 address of an interface, the "
        "loopback interface left out, whether or not the interface has a hardware address.",
        {}, "the number of entries, or -1 when the interface list cannot be read",
@@ -413,7 +413,7 @@ const std::vector<MemberDoc> &Members() {
         "the kernel's interface list: one entry per IPv4 address; at most 32 entries are "
         "examined.",
         nullptr}},
-      {"VornhaldEthernetUtilities", "GetEthernetAddress(iID as Integer) as String", nullptr,
+      {"VornhaldEthernetUtilities", vhlinux::kGetAddress, nullptr,
        "Gives the hardware address of one of the entries <code>GetEthernetAddressCount</code> "
        "counts.",
        {{"iID", "the entry's number, from 1 to <code>GetEthernetAddressCount</code>"}},
@@ -439,7 +439,7 @@ const std::vector<MemberDoc> &Members() {
        "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
        {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."},
        "reads \"\" or, assigned, changes nothing"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean",
+      {"OSXDockTile", vh5::kDesktopShowsGet,
        "DesktopWindow read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
@@ -449,7 +449,7 @@ const std::vector<MemberDoc> &Members() {
        "// In a DesktopWindow's event\nVar shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "gives False"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)",
+      {"OSXDockTile", vh5::kDesktopShowsSet,
        "DesktopWindow assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
@@ -461,7 +461,7 @@ const std::vector<MemberDoc> &Members() {
        "// In a DesktopWindow's event\nOSXDockTile.ShowsWindowApplicationBadge(Self) = False",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "changes nothing"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean", "Window read form",
+      {"OSXDockTile", vh5::kShowsGet, "Window read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
        {{"owner", "the window whose tile is meant"}},
@@ -471,7 +471,7 @@ const std::vector<MemberDoc> &Members() {
        "OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "gives False"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)",
+      {"OSXDockTile", vh5::kShowsSet,
        "Window assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",

@@ -33,6 +33,7 @@
 #include "bit_runs.h"
 #include "standin_host.h"
 #include "summary.h"
+#include "VHBrimtool3/declarations.h"
 
 namespace {
 
@@ -72,20 +73,16 @@ Plugin &Loaded() {
     q.a = host.NewMemoryBlock(bytes);
     q.b = host.NewMemoryBlock(bytes);
     q.convert = reinterpret_cast<ConvertFn>(host.LoadObjectMethod(q.a, standin::kOperatorConvert));
-    q.set = host.FunctionAs<SetFn>(kModule, "BitSet(extends data as MemoryBlock,bit as Integer)");
+    q.set = host.FunctionAs<SetFn>(kModule, vh3::kBitSet);
     q.tstAt = host.FunctionAs<TstAtFn>(
         kModule,
-        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+        vh3::kBitTstAt);
     q.copy = host.FunctionAs<CopyFn>(
         kModule,
-        "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as "
-        "Integer, dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as "
-        "Integer,bitCount as Integer)");
+        vh3::kCopyBitsTo);
     q.compare = host.FunctionAs<CompareFn>(
         kModule,
-        "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as "
-        "Integer, blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount "
-        "as Integer) as Boolean");
+        vh3::kCompareBits);
     if (!q.set || !q.tstAt || !q.copy || !q.compare || !q.convert) {
       std::fprintf(stderr, "VHBrimtool3 lacks a bit method\n");
       std::exit(1);

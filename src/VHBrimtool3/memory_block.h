@@ -17,9 +17,6 @@
 // none (a nil block, no REALLoadObjectMethod, or no conversion method).
 uint8_t *MemoryBlockPtr(REALobject block);
 
-// Empties the cache; every REALPluginMain does.
-void ClearOperatorConvert();
-
 // Whether a run of `count` (>= 1) bits from bit `bitOffset` counted from
 // byte `byteOffset` of `block` (a single bit: count 1) may be read and
 // written: every byte it addresses lies inside the block, or the block's

@@ -19,18 +19,18 @@ class BitAccess : public Brimtool3 {
   // The registered functions, found after a start (a start registers them again).
   void FindMethods() {
     set = Method<void (*)(REALobject, RBInteger)>(
-        kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
+        kBitwise, vh3::kBitSet);
     tst = Method<RBBoolean (*)(REALobject, RBInteger)>(
-        kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
+        kBitwise, vh3::kBitTst);
     clr = Method<void (*)(REALobject, RBInteger)>(
-        kBitwise, "BitClr(extends data as MemoryBlock,bit as Integer)");
+        kBitwise, vh3::kBitClr);
     setAt = Method<void (*)(REALobject, RBInteger, RBInteger)>(
-        kBitwise, "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitSetAt);
     tstAt = Method<RBBoolean (*)(REALobject, RBInteger, RBInteger)>(
         kBitwise,
-        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+        vh3::kBitTstAt);
     clrAt = Method<void (*)(REALobject, RBInteger, RBInteger)>(
-        kBitwise, "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitClrAt);
   }
   void (*set)(REALobject, RBInteger) = nullptr;
   RBBoolean (*tst)(REALobject, RBInteger) = nullptr;

@@ -67,26 +67,22 @@ class EdgesBase : public Brimtool3 {
     Brimtool3::SetUp();
     if (Way() == SizeEntry::kProperty) host().Forget("memoryBlockGetSize");
     Start();
-    set = Method<BitFn>(kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
-    tst = Method<TstFn>(kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
-    clr = Method<BitFn>(kBitwise, "BitClr(extends data as MemoryBlock,bit as Integer)");
+    set = Method<BitFn>(kBitwise, vh3::kBitSet);
+    tst = Method<TstFn>(kBitwise, vh3::kBitTst);
+    clr = Method<BitFn>(kBitwise, vh3::kBitClr);
     setAt = Method<BitAtFn>(
-        kBitwise, "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitSetAt);
     tstAt = Method<TstAtFn>(
         kBitwise,
-        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+        vh3::kBitTstAt);
     clrAt = Method<BitAtFn>(
-        kBitwise, "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitClrAt);
     copy = Method<CopyFn>(
         kBitwise,
-        "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as "
-        "Integer, dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as "
-        "Integer,bitCount as Integer)");
+        vh3::kCopyBitsTo);
     compare = Method<CompareFn>(
         kBitwise,
-        "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as "
-        "Integer, blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount "
-        "as Integer) as Boolean");
+        vh3::kCompareBits);
     host().ClearLog();
   }
 

@@ -4,6 +4,7 @@
 #include "brimtool3_fixture.h"
 
 #include <windows.h>
+#include "VHBrimtool3/declarations.h"
 
 namespace vhtest {
 namespace {
@@ -101,7 +102,7 @@ class DesktopInput : public Brimtool3 {
 };
 
 TEST_F(DesktopInput, SetMouseTruncatesTowardZero) {
-  auto setMouse = Method<SetMouseFn>(kEvents, "SetMouse(x as Double,y as Double)");
+  auto setMouse = Method<SetMouseFn>(kEvents, vh3::kSetMouse);
   struct Case {
     double x, y;
     LONG wantX, wantY;
@@ -115,7 +116,7 @@ TEST_F(DesktopInput, SetMouseTruncatesTowardZero) {
 }
 
 TEST_F(DesktopInput, GetMouseGivesNewPointsInTheForegroundWindowsClientCoordinates) {
-  auto getMouse = Method<GetMouseFn>(kEvents, "GetMouse() as REALbasic.Point");
+  auto getMouse = Method<GetMouseFn>(kEvents, vh3::kGetMouse);
   FrontWindow window(200, 150, 300, 200);
   ASSERT_EQ(GetForegroundWindow(), window.handle());
   const POINT origin = window.ClientOrigin();
@@ -149,7 +150,7 @@ TEST_F(DesktopInput, GetMouseGivesNewPointsInTheForegroundWindowsClientCoordinat
 }
 
 TEST_F(DesktopInput, CursorBlinkIsTrueOnlyForACaretThatDoesNotBlink) {
-  BooleanFn cursorBlink = Boolean("CursorBlink as Boolean");
+  BooleanFn cursorBlink = Boolean(vh3::kCursorBlink);
   struct Case {
     UINT blinkTime;
     RBBoolean want;
@@ -162,7 +163,7 @@ TEST_F(DesktopInput, CursorBlinkIsTrueOnlyForACaretThatDoesNotBlink) {
 }
 
 TEST_F(DesktopInput, DoubleClickTimeIsTheSettingInSixteenthsTruncated) {
-  IntegerFn doubleClickTime = Integer("DoubleClickTime as Integer");
+  IntegerFn doubleClickTime = Integer(vh3::kDoubleClickTime);
   struct Case {
     UINT milliseconds;
     RBInteger want;
@@ -181,9 +182,9 @@ TEST_F(DesktopInput, RectangleSettingsReportTheLargerSide) {
     UINT setWidth, setHeight;
     int widthMetric, heightMetric;
   } rectangles[] = {
-      {"DoubleClickDistance() as Integer", SPI_SETDOUBLECLKWIDTH, SPI_SETDOUBLECLKHEIGHT,
+      {vh3::kDoubleClickDistance, SPI_SETDOUBLECLKWIDTH, SPI_SETDOUBLECLKHEIGHT,
        SM_CXDOUBLECLK, SM_CYDOUBLECLK},
-      {"DragThreshold() as Integer", SPI_SETDRAGWIDTH, SPI_SETDRAGHEIGHT, SM_CXDRAG, SM_CYDRAG},
+      {vh3::kDragThreshold, SPI_SETDRAGWIDTH, SPI_SETDRAGHEIGHT, SM_CXDRAG, SM_CYDRAG},
   };
   struct Case {
     UINT width, height;
@@ -208,9 +209,9 @@ TEST_F(DesktopInput, ButtonsFollowTheInputTheThreadHasTaken) {
     const char *declaration;
     DWORD down, up;
   } buttons[] = {
-      {"LeftButtonIsDown as Boolean", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
-      {"RightButtonIsDown as Boolean", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
-      {"MiddleButtonIsDown as Boolean", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
+      {vh3::kLeftButtonIsDown, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+      {vh3::kRightButtonIsDown, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+      {vh3::kMiddleButtonIsDown, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
   };
   FrontWindow window(100, 100, 200, 200);
   const POINT origin = window.ClientOrigin();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "VHBrimtoolLinux/declarations.h"
 #include "plugin_test.h"
 #include "run_together.h"
 
@@ -39,9 +40,9 @@ class BrimtoolLinuxDll : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     Start();
-    generate_ = Method<GenerateGUIDFn>(kGUID, "GenerateGUID(formated as Boolean) as String");
-    count_ = Method<GetCountFn>(kEthernet, "GetEthernetAddressCount() as Integer");
-    address_ = Method<GetAddressFn>(kEthernet, "GetEthernetAddress(iID as Integer) as String");
+    generate_ = Method<GenerateGUIDFn>(kGUID, vhlinux::kGenerateGUID);
+    count_ = Method<GetCountFn>(kEthernet, vhlinux::kGetCount);
+    address_ = Method<GetAddressFn>(kEthernet, vhlinux::kGetAddress);
     generateTime_ = reinterpret_cast<GenerateTimeFn>(plugin_->Symbol("uuid_generate_time"));
     ASSERT_NE(generateTime_, nullptr);
   }
