@@ -219,26 +219,26 @@ int TellOutputError(int error, Stage whatStage, const std::string &what) {
 // started with ignored (nohup, a background job) stays ignored.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
-// The signals the parent waits for: SIGCHLD and the ending signals it takes.
-sigset_t WakingSignals() {
+// The ending signals the parent takes: those not ignored.
+sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGCHLD);
   for (int sig : kEndingSignals) {
     struct sigaction current {};
-    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&set, sig);
+    if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, sig);
   }
   return set;
 }
 
-// An ending signal that has come, taken; 0 when none has.
-int TakeEndingSignal(const sigset_t &waking) {
+// An ending signal that has come, taken; 0 when none has. SIGCHLD is left
+// pending for the wait.
+int TakeEndingSignal(const sigset_t &ending) {
   for (;;) {
     const timespec now{0, 0};
-    const int sig = sigtimedwait(&waking, nullptr, &now);
+    const int sig = sigtimedwait(&ending, nullptr, &now);
     if (sig < 0 && errno == EINTR) continue;
-    if (sig <= 0) return 0;
-    if (sig != SIGCHLD) return sig;
+    return sig > 0 ? sig : 0;
   }
 }
 
@@ -267,11 +267,13 @@ struct Waited {
 // Waits for the session, reaping orphans as they end; kills the session
 // when a timed stage runs past the limit. An ending signal comes first, also
 // when the session ended with it (a terminal's signals reach both).
-Waited Wait(pid_t child, uint32_t limitMs, const sigset_t &waking) {
+Waited Wait(pid_t child, uint32_t limitMs, const sigset_t &ending) {
+  sigset_t waking = ending;
+  sigaddset(&waking, SIGCHLD);
   Waited waited;
   for (;;) {
     const bool ended = ReapOrphans(child);
-    if ((waited.endingSignal = TakeEndingSignal(waking)) != 0) return waited;
+    if ((waited.endingSignal = TakeEndingSignal(ending)) != 0) return waited;
     if (ended) {
       pid_t w;
       while ((w = waitpid(child, &waited.status, 0)) < 0 && errno == EINTR) {
@@ -303,7 +305,8 @@ Waited Wait(pid_t child, uint32_t limitMs, const sigset_t &waking) {
       wait = limitMs;
     }
     // Woken early by SIGCHLD or an ending signal (blocked, so they stay
-    // pending until taken here).
+    // pending until taken here; a SIGCHLD taken here is followed by a look
+    // at every process that ended).
     timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
     const int sig = timed ? sigtimedwait(&waking, nullptr, &ts) : sigwaitinfo(&waking, nullptr);
     if (sig > 0 && sig != SIGCHLD) {
@@ -430,9 +433,10 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
   // in.
   const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
   const bool group = !reaper && !isatty(0);
-  const sigset_t waking = WakingSignals();
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &waking, &before);
+  const sigset_t endingSignals = EndingSignals();
+  sigset_t blocked = endingSignals, before;
+  sigaddset(&blocked, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
   std::fflush(nullptr);
   pid_t parent = getpid();
   pid_t child = fork();
@@ -453,7 +457,7 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
   }
 
   if (group) setpgid(child, child);
-  const Waited waited = Wait(child, limitMs, waking);
+  const Waited waited = Wait(child, limitMs, endingSignals);
   if (waited.endingSignal) {
     kill(child, SIGKILL);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
