@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "display_probe_x11.h"
+#include "fork_handlers.h"
 
 namespace x11 {
 namespace {
@@ -315,7 +316,7 @@ void AfterForkInChild() {
 }
 
 struct ForkHandlers {
-  ForkHandlers() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+  ForkHandlers() { vh::RegisterForkHandlers(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
 };
 ForkHandlers gForkHandlers;
 

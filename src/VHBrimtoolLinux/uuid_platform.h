@@ -1,9 +1,8 @@
 // What the UUID engine (uuid.cpp) asks of the system, one file an API:
 // uuid_platform_posix.cpp (gettimeofday, the kernel's random devices, a
-// POSIX mutex, getpid and getuid) with the fork handlers' registration in
-// uuid_platform_linux.cpp (glibc) or uuid_platform_bsd.cpp (macOS), and
-// uuid_platform_win32.cpp (the system time, the system's preferred random
-// number generator, an SRW lock).
+// POSIX mutex, fork handlers that keep the library loaded, getpid and
+// getuid; Linux and macOS alike) and uuid_platform_win32.cpp (the system
+// time, the system's preferred random number generator, an SRW lock).
 // The engine's rules (slots, clock sequence, node, seeding, stirring) stay in
 // uuid.cpp, the same everywhere.
 #pragma once
@@ -48,7 +47,7 @@ long ReadRandom(int source, unsigned char *buffer, int n);
 void CloseRandom(int source);
 
 // Whether an open random source holds something of the system's (a
-// descriptor) that the library gives back when it is unloaded.
+// descriptor) that the library gives back when its static destructors run.
 extern const bool kRandomSourceHeld;
 
 }  // namespace uuid_platform

@@ -1,13 +1,14 @@
 // The UUID engine's system on Linux and other POSIX systems: gettimeofday,
-// "/dev/urandom" (else "/dev/random"), a POSIX mutex, getpid and getuid.
-// The fork handlers are registered by uuid_platform_linux.cpp or
-// uuid_platform_bsd.cpp. Nothing of the C++ runtime is used.
+// "/dev/urandom" (else "/dev/random"), a POSIX mutex, fork handlers (which
+// keep the library loaded: fork_handlers.h), getpid and getuid. Nothing of
+// the C++ runtime is used.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "fork_handlers.h"
 #include "uuid_platform.h"
 
 namespace vh {
@@ -42,6 +43,10 @@ void Lock() { pthread_mutex_lock(&gLock); }
 void Unlock() { pthread_mutex_unlock(&gLock); }
 bool TryLock() { return pthread_mutex_trylock(&gLock) == 0; }
 
+void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)()) {
+  RegisterForkHandlers(prepare, parent, child);
+}
+
 uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
 uint32_t UserSeed() { return static_cast<uint32_t>(getuid()); }
 
@@ -57,7 +62,8 @@ long ReadRandom(int source, unsigned char *buffer, int n) {
 
 void CloseRandom(int source) { close(source); }
 
-// The descriptor is closed when the library is unloaded.
+// The descriptor is closed when the library's static destructors run (at
+// the end of the process, since the library stays loaded).
 const bool kRandomSourceHeld = true;
 
 }  // namespace uuid_platform

@@ -1,7 +1,7 @@
 // A fresh VHBrimtoolLinux for each test: a new stand-in host, the library
-// loaded anew (so the UUID engine's statics start as at load), the real clock
-// and kernel behind it. Also: running part of a test in a child process, in
-// namespaces of its own.
+// loaded in the test's own process (so the UUID engine's statics start as at
+// load), the real clock and kernel behind it. Also: running part of a test
+// in a child process, in namespaces of its own.
 #pragma once
 
 #include <gtest/gtest.h>
