@@ -51,6 +51,24 @@ function(vh_without_cxx_runtime target)
   endif()
 endfunction()
 
+# vh_mingw_dll_start(TARGET): a DLL of the x86 and x86-64 builds (MinGW-w64's
+# GCC) with the same start-up as the arm64 DLLs and nothing of MinGW's C
+# runtime, libstdc++ or winpthreads, so that nothing but the library's own
+# code runs at load, at unload and at process exit (no onexit table, no TLS
+# callbacks). The system DLLs come through MinGW's import libraries; libgcc
+# adds only the compiler's helpers (64-bit division on x86, stack probes).
+# The DLL loads on a machine without MinGW's runtime DLLs.
+function(vh_mingw_dll_start target)
+  target_sources(${target} PRIVATE ${VH_DLL_START})
+  vh_without_cxx_runtime(${target})
+  target_link_options(${target} PRIVATE -nostdlib)
+  # Last on the link line (GNU ld reads archives in order), after the
+  # libraries the target's own CMakeLists.txt adds: deferred to the end of
+  # that file (EVAL, since a deferred call reads variables when it runs).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL target_link_libraries [[${target}]] PRIVATE gcc msvcrt kernel32)")
+endfunction()
+
 function(vh_add_plugin_library name output_name dir)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE vh_host vh_platform)
@@ -85,21 +103,7 @@ function(vh_add_plugin_library name output_name dir)
     target_sources(${name} PRIVATE ${VH_DLL_START})
     target_link_libraries(${name} PRIVATE kernel32 msvcrt)
   elseif(WIN32)
-    # x86 and x86-64 (MinGW-w64's GCC): the same start-up as the arm64 DLLs
-    # and nothing of MinGW's C runtime, libstdc++ or winpthreads, so that
-    # nothing but the library's own code runs at load, at unload and at
-    # process exit (no onexit table, no TLS callbacks). The system DLLs come
-    # through MinGW's import libraries; libgcc adds only the compiler's
-    # helpers (64-bit division on x86, stack probes). The DLL loads on a
-    # machine without MinGW's runtime DLLs.
-    target_sources(${name} PRIVATE ${VH_DLL_START})
-    vh_without_cxx_runtime(${name})
-    target_link_options(${name} PRIVATE -nostdlib)
-    # Last on the link line (GNU ld reads archives in order), after the
-    # libraries the plugin's own CMakeLists.txt adds: deferred to the end of
-    # that file (EVAL, since a deferred call reads variables when it runs).
-    cmake_language(EVAL CODE
-      "cmake_language(DEFER CALL target_link_libraries [[${name}]] PRIVATE gcc msvcrt kernel32)")
+    vh_mingw_dll_start(${name})
   endif()
   if(WIN32)
     vh_add_version_resource(${name} ${output_name})
