@@ -184,15 +184,15 @@ Generated Generate(Rng &rng, Kind kind) {
 }
 
 // The kernels this processor offers the engine: every width it runs (16
-// always), and the 64-byte compare both with and without permutes where it
+// always), each compare both with and without the aligned reads where it
 // has them.
 std::vector<bits::KernelChoice> KernelChoices() {
   std::vector<bits::KernelChoice> choices;
   for (int limit : {16, 32, 64}) {
-    for (bool permutes : {false, true}) {
-      bits::KernelChoice k = bits::LimitKernels(limit, permutes);
+    for (bool aligned : {false, true}) {
+      bits::KernelChoice k = bits::LimitKernels(limit, aligned);
       if (choices.empty() || choices.back().width != k.width ||
-          choices.back().permutes != k.permutes) {
+          choices.back().aligned != k.aligned) {
         choices.push_back(k);
       }
     }
@@ -202,7 +202,7 @@ std::vector<bits::KernelChoice> KernelChoices() {
 }
 
 std::string Name(const bits::KernelChoice &k) {
-  return std::to_string(k.width) + (k.permutes ? " with permutes" : "");
+  return std::to_string(k.width) + (k.aligned ? " aligned" : "");
 }
 
 // Runs `share` of the run's cases of one kind, taking turns with every
@@ -220,7 +220,7 @@ void RunRandom(Kind kind, double share, uint64_t stream) {
   } restore;
   for (uint64_t i = 0; i < cases; ++i) {
     const bits::KernelChoice &k = choices[static_cast<size_t>(i % choices.size())];
-    bits::LimitKernels(k.width, k.permutes);
+    bits::LimitKernels(k.width, k.aligned);
     Rng rng(seed ^ (stream << 56) ^ (i * 0xD1B54A32D192ED03u));
     Generated g = Generate(rng, kind);
     std::string difference = bitcases::Check(g.c, g.a, g.b);
@@ -324,7 +324,7 @@ TEST(BitRunsSweep, LongComparesAtEveryLineOffset) {
                              count / 2, count - 300, count - 1}) {
           if (flip >= 0) FlipBit(baseB, bitB + flip);
           for (const bits::KernelChoice &k : choices) {
-            bits::LimitKernels(k.width, k.permutes);
+            bits::LimitKernels(k.width, k.aligned);
             ASSERT_EQ(bits::CompareRuns(baseA, bitA, baseB, bitB, count), flip < 0)
                 << "kernels " << Name(k) << ", " << bytes << " bytes, a " << offset
                 << " bytes past a line, bit " << bitA << ", bit " << flip << " changed";

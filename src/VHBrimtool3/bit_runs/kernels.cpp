@@ -169,14 +169,192 @@ __attribute__((target("avx512f,avx512bw"))) bool ShiftEqualBlocks64(const uint8_
   return ShiftEqualBlocks<Vector64>(a, shift, b, n);
 }
 
-// The 64-byte compare with both streams read at aligned addresses, for
-// processors with byte permutes across two vectors (AVX-512 VBMI). Beyond
-// the cache, a load that straddles two lines costs the compare about a
-// third of its speed, and a shifted compare whose streams lie at different
-// offsets within their lines has one such stream whatever it aligns. Here
-// b is read from aligned addresses, a too, and each block of a's bytes at
-// a + j and a + j + 1 is gathered from the two aligned vectors around it
-// by vpermt2b.
+// --- Compares that read both runs at aligned addresses
+//
+// Beyond the cache, a load that straddles two lines costs the compare
+// about a third of its speed, and a shifted compare whose runs lie at
+// different offsets within their lines has one such stream whatever it
+// aligns. These kernels read b from aligned addresses and a too, and
+// gather each block of a's bytes at a + j and a + j + 1 from the two
+// aligned vectors around it. Where the blocks lie in those vectors (the
+// skew, a's offset from the vector width once b is aligned) is the same
+// for every block of a run: a byte permute with an index vector where the
+// processor has one (AVX-512 VBMI), otherwise a loop per skew with the
+// skew an immediate, chosen once per call (byte alignment: vpalignr after
+// vperm2i128 with AVX2, palignr with SSSE3).
+
+// Where the aligned loop of a compare in K-byte vectors starts: from j on
+// b lies at aligned addresses and a at `skew` bytes past them; j >= skew,
+// so a's first aligned vector lies inside the run, and j < 2 * K.
+struct AlignedStart {
+  size_t j;
+  size_t skew;
+};
+template <size_t K>
+VH_INLINE AlignedStart StartOf(const uint8_t *a, const uint8_t *b) {
+  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (K - 1);
+  const size_t skew = (reinterpret_cast<uintptr_t>(a) + j) & (K - 1);
+  if (j < skew) j += K;
+  return {j, skew};
+}
+
+// Whether the aligned loop runs a step of kBlocks blocks from j: it reads
+// a[j - skew, j - skew + (kBlocks + 1) * K), which must lie within a[0..n].
+template <size_t K, size_t kBlocks>
+VH_INLINE bool StepFits(size_t j, size_t skew, size_t n) {
+  return j + (kBlocks + 1) * K <= n + 1 + skew;
+}
+
+// Whether a's shifted bytes differ from b's before j (< 2 * sizeof(V)), in
+// unaligned blocks of their own.
+template <typename V>
+VH_INLINE bool HeadDiffers(const uint8_t *a, unsigned shift, const uint8_t *b, size_t j,
+                           const ShiftMasks &m) {
+  constexpr size_t K = sizeof(V);
+  V x, y, diff;
+  Shifted(diff, a, shift, m);
+  Load(y, b);
+  diff ^= y;
+  if (j > K) {
+    Shifted(x, a + K, shift, m);
+    Load(y, b + K);
+    diff |= x ^ y;
+  }
+  return Any(diff);
+}
+
+// Whether they are equal from j to n (n >= j + sizeof(V)), the last block
+// overlapping the one before.
+template <typename V>
+VH_INLINE bool TailEqual(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n, size_t j,
+                         const ShiftMasks &m) {
+  constexpr size_t K = sizeof(V);
+  V x, y, diff;
+  Shifted(diff, a + n - K, shift, m);
+  Load(y, b + n - K);
+  diff ^= y;
+  for (; j + K < n; j += K) {
+    Shifted(x, a + j, shift, m);
+    Load(y, b + j);
+    diff |= x ^ y;
+  }
+  return !Any(diff);
+}
+
+// Vectors of K bytes as byte lanes, for the shuffles.
+template <size_t K>
+struct ByteLanes;
+template <>
+struct ByteLanes<16> {
+  typedef uint8_t type __attribute__((vector_size(16)));
+};
+template <>
+struct ByteLanes<32> {
+  typedef uint8_t type __attribute__((vector_size(32)));
+};
+
+// How a loop per skew takes bytes S .. S + K - 1 of two aligned K-byte
+// vectors lo, hi (lo first): a constant shuffle, which the compilers turn
+// into palignr (SSSE3) and vperm2i128 with vpalignr (AVX2) in functions
+// built for them.
+struct ByteShuffles {
+  template <size_t S, typename B, size_t... I>
+  static VH_INLINE void Window(B &out, const B &lo, const B &hi, Lanes<I...>) {
+    out = __builtin_shufflevector(lo, hi, (S + I)...);
+  }
+};
+
+// a's shifted bytes for the block S bytes into r0, r1 the vector after it:
+// byte i is r[S + i] << shift | r[S + i + 1] >> (8 - shift).
+template <size_t S, typename Shuffle, typename V, typename B>
+VH_INLINE void WindowShifted(V &out, const B &r0, const B &r1, unsigned shift,
+                             const ShiftMasks &m) {
+  const auto lanes = LanesUpTo<sizeof(V)>();
+  B at, next;
+  Shuffle::template Window<S>(at, r0, r1, lanes);
+  Shuffle::template Window<S + 1>(next, r0, r1, lanes);
+  const V x = reinterpret_cast<V>(at), y = reinterpret_cast<V>(next);
+  out = ((x << shift) & m.hi) | ((y >> (8 - shift)) & m.lo);
+}
+
+// The aligned loop for skew S and what follows it: steps of kBlocks
+// blocks, each tested once, from j (where StartOf put it, with the bytes
+// before it compared) to the end.
+template <typename V, size_t kBlocks, typename Shuffle, size_t S>
+VH_INLINE bool ShiftEqualFromAligned(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                     size_t j) {
+  constexpr size_t K = sizeof(V);
+  typedef typename ByteLanes<K>::type B;
+  const ShiftMasks m(shift);
+  const uint8_t *aligned = a + (j - S);
+  B r0;
+  Load(r0, aligned);
+  for (; StepFits<K, kBlocks>(j, S, n); j += kBlocks * K, aligned += kBlocks * K) {
+    V diff = {};
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kBlocks; ++i) {
+      B r1;
+      V x, y;
+      Load(r1, aligned + (i + 1) * K);
+      WindowShifted<S, Shuffle>(x, r0, r1, shift, m);
+      Load(y, b + j + i * K);
+      diff |= x ^ y;
+      r0 = r1;
+    }
+    if (Any(diff)) return false;
+  }
+  return TailEqual<V>(a, shift, b, n, j, m);
+}
+
+// The loops of every skew, Loop<S>::Run for S = 0 .. K - 1.
+typedef bool (*AlignedLoop)(const uint8_t *, unsigned, const uint8_t *, size_t, size_t);
+template <template <size_t> class Loop, typename Skews>
+struct LoopTable;
+template <template <size_t> class Loop, size_t... S>
+struct LoopTable<Loop, Lanes<S...>> {
+  static constexpr AlignedLoop kLoops[sizeof...(S)] = {&Loop<S>::Run...};
+};
+
+// As ShiftEqualBlocks<V>, with the loop for the run's skew; n >= sizeof(V).
+template <typename V, size_t kBlocks, template <size_t> class Loop>
+VH_INLINE bool ShiftEqualAligned(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  constexpr size_t K = sizeof(V);
+  const AlignedStart start = StartOf<K>(a, b);
+  // Shorter runs gain nothing from the set-up.
+  if (!StepFits<K, kBlocks>(start.j, start.skew, n)) return ShiftEqualBlocks<V>(a, shift, b, n);
+  if (HeadDiffers<V>(a, shift, b, start.j, ShiftMasks(shift))) return false;
+  return LoopTable<Loop, LanesUpTo<K>>::kLoops[start.skew](a, shift, b, n, start.j);
+}
+
+#define VH_SSSE3_TARGET __attribute__((target("ssse3")))
+#define VH_AVX2_TARGET __attribute__((target("avx2")))
+
+template <size_t S>
+struct Ssse3Loop {
+  VH_SSSE3_TARGET static bool Run(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                  size_t j) {
+    return ShiftEqualFromAligned<Vector16, 4, ByteShuffles, S>(a, shift, b, n, j);
+  }
+};
+VH_SSSE3_TARGET bool ShiftEqualBlocks16Ssse3(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                             size_t n) {
+  return ShiftEqualAligned<Vector16, 4, Ssse3Loop>(a, shift, b, n);
+}
+
+template <size_t S>
+struct Avx2Loop {
+  VH_AVX2_TARGET static bool Run(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                 size_t j) {
+    return ShiftEqualFromAligned<Vector32, 4, ByteShuffles, S>(a, shift, b, n, j);
+  }
+};
+VH_AVX2_TARGET bool ShiftEqualBlocks32Aligned(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                              size_t n) {
+  return ShiftEqualAligned<Vector32, 4, Avx2Loop>(a, shift, b, n);
+}
+
+// The 64-byte compare gathers its blocks by vpermt2b, the index vector
+// chosen by the skew.
 #define VH_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // The byte offsets 0 .. 127 within two vectors: the permute index for a
@@ -238,66 +416,44 @@ VH_PERMUTE_TARGET VH_INLINE void FourBlockDiffs(Vector64 &diff, __m512i &r0,
   r0 = r4;
 }
 
-// As ShiftEqualBlocks<Vector64>; n >= 64.
+// As ShiftEqualBlocks<Vector64>, in steps of eight blocks; n >= 64.
 VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shift, const uint8_t *b,
                                                 size_t n) {
   constexpr size_t kBytes = 64;
-  // From j on b lies at aligned addresses and a at `skew` bytes past them;
-  // j >= skew, so the first aligned vector of a lies inside the run.
-  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (kBytes - 1);
-  const size_t skew = (reinterpret_cast<uintptr_t>(a) + j) & (kBytes - 1);
-  if (j < skew) j += kBytes;
-  // A step of eight blocks reads a[j - skew, j - skew + 9 * kBytes), which
-  // must lie within a[0..n]; shorter runs gain nothing from the set-up.
-  if (n + 1 + skew < j + 9 * kBytes) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+  const AlignedStart start = StartOf<kBytes>(a, b);
+  size_t j = start.j;
+  const size_t skew = start.skew;
+  if (!StepFits<kBytes, 8>(j, skew, n)) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
   const ShiftMasks m(shift);
+  if (HeadDiffers<Vector64>(a, shift, b, j, m)) return false;
   const PermuteShift k = {_mm512_loadu_si512(kIndices + skew),
                           _mm512_loadu_si512(kIndices + skew + 1), shift,
                           _mm512_set1_epi64(static_cast<long long>(m.hi))};
-  Vector64 x, y, diff;
-  // The bytes before j, in (unaligned) blocks of their own.
-  Shifted(diff, a, shift, m);
-  Load(y, b);
-  diff ^= y;
-  if (j > kBytes) {
-    Shifted(x, a + kBytes, shift, m);
-    Load(y, b + kBytes);
-    diff |= x ^ y;
-  }
-  if (Any(diff)) return false;
   const uint8_t *aligned = a + (j - skew);
   __m512i r0 = _mm512_load_si512(aligned);
-  for (; j + 9 * kBytes <= n + 1 + skew; j += 8 * kBytes, aligned += 8 * kBytes) {
-    Vector64 more;
+  for (; StepFits<kBytes, 8>(j, skew, n); j += 8 * kBytes, aligned += 8 * kBytes) {
+    Vector64 diff, more;
     FourBlockDiffs(diff, r0, aligned, b + j, k);
     FourBlockDiffs(more, r0, aligned + 4 * kBytes, b + j + 4 * kBytes, k);
     const auto d = reinterpret_cast<__m512i>(diff | more);
     if (_mm512_test_epi64_mask(d, d) != 0) return false;
   }
-  // The rest, the last block overlapping the one before.
-  Shifted(diff, a + n - kBytes, shift, m);
-  Load(y, b + n - kBytes);
-  diff ^= y;
-  for (; j + kBytes < n; j += kBytes) {
-    Shifted(x, a + j, shift, m);
-    Load(y, b + j);
-    diff |= x ^ y;
-  }
-  return !Any(diff);
+  return TailEqual<Vector64>(a, shift, b, n, j, m);
 }
 #endif
 
 struct Kernels {
   void (*shiftCopy)(uint8_t *, const uint8_t *, unsigned, size_t);
   bool (*shiftEqual)(const uint8_t *, unsigned, const uint8_t *, size_t);
-  size_t block;    // their vector width, and the least n they take
-  bool permutes;   // whether the compare gathers its bytes by permutes
+  size_t block;  // their vector width, and the least n they take
+  bool aligned;  // whether the compare reads both runs at aligned addresses
 };
 
 #if VH_WIDE_KERNELS
 // The vector instructions the processor runs and the system keeps across
 // thread switches.
 struct Processor {
+  bool ssse3;
   bool avx2;
   bool avx512bw;  // and AVX-512F
   bool vbmi;
@@ -310,12 +466,16 @@ void Cpuid(uint32_t leaf, uint32_t r[4]) {
 bool Bit(uint32_t word, unsigned bit) { return ((word >> bit) & 1u) != 0; }
 
 Processor ReadProcessor() {
-  Processor p = {false, false, false};
+  Processor p = {false, false, false, false};
   uint32_t r[4];
   Cpuid(0, r);
-  if (r[0] < 7) return p;
+  const uint32_t leaves = r[0];
+  if (leaves < 1) return p;
   Cpuid(1, r);
-  if (!Bit(r[2], 27) || !Bit(r[2], 28)) return p;  // OSXSAVE, AVX
+  // SSSE3 works on the SSE registers, whose state every x86-64 system
+  // keeps.
+  p.ssse3 = Bit(r[2], 9);
+  if (leaves < 7 || !Bit(r[2], 27) || !Bit(r[2], 28)) return p;  // OSXSAVE, AVX
   // XCR0: which register state the system saves. (xgetbv, as bytes: the
   // assemblers of older compilers do not know its name.)
   uint32_t saved, high;
@@ -336,18 +496,22 @@ Processor ReadProcessor() {
 #endif
 
 // The widest kernels this processor runs, up to `limit` bytes, with the
-// permuting compare where it runs and `permutes` allows it.
-Kernels ChooseKernels(size_t limit, bool permutes) {
+// compare that reads aligned addresses where it runs and `aligned` allows it.
+Kernels ChooseKernels(size_t limit, bool aligned) {
 #if VH_WIDE_KERNELS
   const Processor p = ReadProcessor();
   if (limit >= 64 && p.avx512bw) {
-    if (permutes && p.vbmi) return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
+    if (aligned && p.vbmi) return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
     return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64, false};
   }
-  if (limit >= 32 && p.avx2) return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
+  if (limit >= 32 && p.avx2) {
+    if (aligned) return {ShiftCopyBlocks32, ShiftEqualBlocks32Aligned, 32, true};
+    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
+  }
+  if (aligned && p.ssse3) return {ShiftCopyBlocks16, ShiftEqualBlocks16Ssse3, 16, true};
 #endif
   (void)limit;
-  (void)permutes;
+  (void)aligned;
   return {ShiftCopyBlocks16, ShiftEqualBlocks16, 16, false};
 }
 
@@ -382,9 +546,9 @@ bool ShiftEqualBytes(const uint8_t *a, unsigned shift, const uint8_t *b, size_t 
 
 namespace bits {
 
-KernelChoice LimitKernels(int bytes, bool permutes) {
-  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes), permutes);
-  return {static_cast<int>(engine::gKernels.block), engine::gKernels.permutes};
+KernelChoice LimitKernels(int bytes, bool aligned) {
+  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes), aligned);
+  return {static_cast<int>(engine::gKernels.block), engine::gKernels.aligned};
 }
 
 int LimitVectorWidth(int bytes) { return LimitKernels(bytes, true).width; }
