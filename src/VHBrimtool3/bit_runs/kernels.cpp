@@ -169,23 +169,25 @@ __attribute__((target("avx512f,avx512bw"))) bool ShiftEqualBlocks64(const uint8_
   return ShiftEqualBlocks<Vector64>(a, shift, b, n);
 }
 
-// --- Compares that read both runs at aligned addresses
+// --- Compares without loads that straddle cache lines
 //
 // Beyond the cache, a load that straddles two lines costs the compare
 // about a third of its speed, and a shifted compare whose runs lie at
 // different offsets within their lines has one such stream whatever it
-// aligns. These kernels read b from aligned addresses and a too, and
-// gather each block of a's bytes at a + j and a + j + 1 from the two
-// aligned vectors around it. Where the blocks lie in those vectors (the
-// skew, a's offset from the vector width once b is aligned) is the same
-// for every block of a run: a byte permute with an index vector where the
-// processor has one (AVX-512 VBMI), otherwise a loop per skew with the
-// skew an immediate, chosen once per call (byte alignment: vpalignr after
-// vperm2i128 with AVX2, palignr with SSSE3).
+// aligns. These kernels read b from aligned addresses and never read a
+// across a line: the blocks of a's bytes at a + j and a + j + 1 that would
+// cross one are gathered from the two aligned vectors around the line's
+// end. With 64-byte vectors every block crosses, and a byte permute with an
+// index vector gathers each (AVX-512 VBMI). With 16- and 32-byte vectors
+// only one block per line crosses; the others are read as they lie, and
+// the crossing one is realigned by constant shuffles (palignr with SSSE3,
+// vperm2i128 and vpalignr with AVX2), from a loop per offset of a within
+// its line, chosen once per call: where the crossing block lies and how
+// far it reaches into its first aligned vector are immediates there.
 
-// Where the aligned loop of a compare in K-byte vectors starts: from j on
-// b lies at aligned addresses and a at `skew` bytes past them; j >= skew,
-// so a's first aligned vector lies inside the run, and j < 2 * K.
+// Where the permuting compare's aligned loop starts: from j on b lies at
+// aligned addresses and a at `skew` bytes past them; j >= skew, so a's
+// first aligned vector lies inside the run, and j < 2 * K.
 struct AlignedStart {
   size_t j;
   size_t skew;
@@ -198,7 +200,7 @@ VH_INLINE AlignedStart StartOf(const uint8_t *a, const uint8_t *b) {
   return {j, skew};
 }
 
-// Whether the aligned loop runs a step of kBlocks blocks from j: it reads
+// Whether that loop runs a step of kBlocks blocks from j: it reads
 // a[j - skew, j - skew + (kBlocks + 1) * K), which must lie within a[0..n].
 template <size_t K, size_t kBlocks>
 VH_INLINE bool StepFits(size_t j, size_t skew, size_t n) {
@@ -241,6 +243,8 @@ VH_INLINE bool TailEqual(const uint8_t *a, unsigned shift, const uint8_t *b, siz
   return !Any(diff);
 }
 
+constexpr size_t kLine = 64;
+
 // Vectors of K bytes as byte lanes, for the shuffles.
 template <size_t K>
 struct ByteLanes;
@@ -253,104 +257,134 @@ struct ByteLanes<32> {
   typedef uint8_t type __attribute__((vector_size(32)));
 };
 
-// How a loop per skew takes bytes S .. S + K - 1 of two aligned K-byte
-// vectors lo, hi (lo first): a constant shuffle, which the compilers turn
-// into palignr (SSSE3) and vperm2i128 with vpalignr (AVX2) in functions
-// built for them.
-struct ByteShuffles {
-  template <size_t S, typename B, size_t... I>
-  static VH_INLINE void Window(B &out, const B &lo, const B &hi, Lanes<I...>) {
-    out = __builtin_shufflevector(lo, hi, (S + I)...);
-  }
-};
-
-// a's shifted bytes for the block S bytes into r0, r1 the vector after it:
-// byte i is r[S + i] << shift | r[S + i + 1] >> (8 - shift).
-template <size_t S, typename Shuffle, typename V, typename B>
-VH_INLINE void WindowShifted(V &out, const B &r0, const B &r1, unsigned shift,
-                             const ShiftMasks &m) {
-  const auto lanes = LanesUpTo<sizeof(V)>();
-  B at, next;
-  Shuffle::template Window<S>(at, r0, r1, lanes);
-  Shuffle::template Window<S + 1>(next, r0, r1, lanes);
-  const V x = reinterpret_cast<V>(at), y = reinterpret_cast<V>(next);
-  out = ((x << shift) & m.hi) | ((y >> (8 - shift)) & m.lo);
+// Bytes S .. S + K - 1 of two K-byte vectors lo, hi (lo first): a constant
+// shuffle, which the compilers turn into palignr (SSSE3) and vperm2i128
+// with vpalignr (AVX2) in functions built for them.
+template <size_t S, typename B, size_t... I>
+VH_INLINE void Window(B &out, const B &lo, const B &hi, Lanes<I...>) {
+  out = __builtin_shufflevector(lo, hi, (S + I)...);
 }
 
-// The aligned loop for skew S and what follows it: steps of kBlocks
-// blocks, each tested once, from j (where StartOf put it, with the bytes
-// before it compared) to the end.
-template <typename V, size_t kBlocks, typename Shuffle, size_t S>
-VH_INLINE bool ShiftEqualFromAligned(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
-                                     size_t j) {
+// The two halves of one block of a's shifted bytes, before masking: byte i
+// of `at` is a[i] << shift, right in the bits ShiftMasks::hi keeps; byte i
+// of `next` is a[i + 1] >> (8 - shift), right in those lo keeps. From the
+// block's bytes as they lie, or (Crossing) gathered from the aligned
+// vectors at a - S and a - S + K.
+template <typename V, bool Crossing, size_t S>
+VH_INLINE void Halves(V &at, V &next, const uint8_t *a, unsigned shift) {
+  if constexpr (Crossing) {
+    constexpr size_t K = sizeof(V);
+    typedef typename ByteLanes<K>::type B;
+    B r0, r1, x, y;
+    Load(r0, a - S);
+    Load(r1, a - S + K);
+    Window<S>(x, r0, r1, LanesUpTo<K>());
+    Window<S + 1>(y, r0, r1, LanesUpTo<K>());
+    at = reinterpret_cast<V>(x);
+    next = reinterpret_cast<V>(y);
+  } else {
+    Load(at, a);
+    Load(next, a + 1);
+  }
+  at = at << shift;
+  next = next >> (8 - shift);
+}
+
+// Block i of a line of b, a's bytes `offset` bytes into their line: the
+// differences of each half are or-ed into hi and lo, which the caller
+// masks once a step ((hi & m.hi) | (lo & m.lo) is the or of the blocks'
+// differences).
+template <typename V, size_t offset, size_t i>
+VH_INLINE void BlockDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsigned shift) {
   constexpr size_t K = sizeof(V);
-  typedef typename ByteLanes<K>::type B;
+  // The block whose K + 1 bytes reach past a's line.
+  constexpr size_t kCrossing = (kLine - offset + K - 1) / K - 1;
+  V at, next, y;
+  Halves<V, i == kCrossing, offset % K>(at, next, a + i * K, shift);
+  Load(y, b + i * K);
+  hi |= at ^ y;
+  lo |= next ^ y;
+}
+
+// Every block of a line, I = 0 .. kLine / K - 1.
+template <typename V, size_t offset, size_t... I>
+VH_INLINE void LineDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsigned shift,
+                         Lanes<I...>) {
+  (BlockDiffs<V, offset, I>(hi, lo, a, b, shift), ...);
+}
+
+// The loop of the lines compare for a's offset within its line, from j
+// (where ShiftEqualLines put it, with the bytes before it compared) to the
+// end: steps of kLines lines, each tested once.
+template <typename V, size_t kLines, size_t offset>
+VH_INLINE bool ShiftEqualFromLine(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                  size_t j) {
+  constexpr size_t K = sizeof(V);
   const ShiftMasks m(shift);
-  const uint8_t *aligned = a + (j - S);
-  B r0;
-  Load(r0, aligned);
-  for (; StepFits<K, kBlocks>(j, S, n); j += kBlocks * K, aligned += kBlocks * K) {
-    V diff = {};
-#pragma GCC unroll 8
-    for (size_t i = 0; i < kBlocks; ++i) {
-      B r1;
-      V x, y;
-      Load(r1, aligned + (i + 1) * K);
-      WindowShifted<S, Shuffle>(x, r0, r1, shift, m);
-      Load(y, b + j + i * K);
-      diff |= x ^ y;
-      r0 = r1;
+  // A step reads a[j, j + kLines * kLine] and the aligned vector after the
+  // last line's end.
+  for (; j + kLines * kLine + K <= n; j += kLines * kLine) {
+    V hi = {}, lo = {};
+    for (size_t line = 0; line < kLines; ++line) {
+      LineDiffs<V, offset>(hi, lo, a + j + line * kLine, b + j + line * kLine, shift,
+                           LanesUpTo<kLine / K>());
     }
-    if (Any(diff)) return false;
+    if (Any((hi & m.hi) | (lo & m.lo))) return false;
   }
   return TailEqual<V>(a, shift, b, n, j, m);
 }
 
-// The loops of every skew, Loop<S>::Run for S = 0 .. K - 1.
-typedef bool (*AlignedLoop)(const uint8_t *, unsigned, const uint8_t *, size_t, size_t);
-template <template <size_t> class Loop, typename Skews>
-struct LoopTable;
-template <template <size_t> class Loop, size_t... S>
-struct LoopTable<Loop, Lanes<S...>> {
-  static constexpr AlignedLoop kLoops[sizeof...(S)] = {&Loop<S>::Run...};
+// The loops of every offset, Loop<offset>::Run for offset 0 .. kLine - 1.
+typedef bool (*LineLoop)(const uint8_t *, unsigned, const uint8_t *, size_t, size_t);
+template <template <size_t> class Loop, typename Offsets>
+struct LineLoops;
+template <template <size_t> class Loop, size_t... offset>
+struct LineLoops<Loop, Lanes<offset...>> {
+  static constexpr LineLoop kLoops[sizeof...(offset)] = {&Loop<offset>::Run...};
 };
 
-// As ShiftEqualBlocks<V>, with the loop for the run's skew; n >= sizeof(V).
-template <typename V, size_t kBlocks, template <size_t> class Loop>
-VH_INLINE bool ShiftEqualAligned(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+// As ShiftEqualBlocks<V>, from b's first line on with the loop for a's
+// offset in its line; n >= sizeof(V).
+template <typename V, size_t kLines, template <size_t> class Loop>
+VH_INLINE bool ShiftEqualLines(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
   constexpr size_t K = sizeof(V);
-  const AlignedStart start = StartOf<K>(a, b);
+  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (kLine - 1);
+  const size_t offset = (reinterpret_cast<uintptr_t>(a) + j) & (kLine - 1);
+  // The first crossing block's aligned vectors start inside the run.
+  if (j + kLine - offset < K) j += kLine;
   // Shorter runs gain nothing from the set-up.
-  if (!StepFits<K, kBlocks>(start.j, start.skew, n)) return ShiftEqualBlocks<V>(a, shift, b, n);
-  if (HeadDiffers<V>(a, shift, b, start.j, ShiftMasks(shift))) return false;
-  return LoopTable<Loop, LanesUpTo<K>>::kLoops[start.skew](a, shift, b, n, start.j);
+  if (j + kLines * kLine + K > n) return ShiftEqualBlocks<V>(a, shift, b, n);
+  if (j > 0 && !ShiftEqualBlocks<V>(a, shift, b, j > K ? j : K)) return false;
+  return LineLoops<Loop, LanesUpTo<kLine>>::kLoops[offset](a, shift, b, n, j);
 }
 
 #define VH_SSSE3_TARGET __attribute__((target("ssse3")))
 #define VH_AVX2_TARGET __attribute__((target("avx2")))
 
-template <size_t S>
+// Steps of two lines (eight blocks) with SSSE3, four (eight blocks) with
+// AVX2: fewer are slower, more gain nothing measurable.
+template <size_t offset>
 struct Ssse3Loop {
   VH_SSSE3_TARGET static bool Run(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
                                   size_t j) {
-    return ShiftEqualFromAligned<Vector16, 4, ByteShuffles, S>(a, shift, b, n, j);
+    return ShiftEqualFromLine<Vector16, 2, offset>(a, shift, b, n, j);
   }
 };
-VH_SSSE3_TARGET bool ShiftEqualBlocks16Ssse3(const uint8_t *a, unsigned shift, const uint8_t *b,
-                                             size_t n) {
-  return ShiftEqualAligned<Vector16, 4, Ssse3Loop>(a, shift, b, n);
+VH_SSSE3_TARGET bool ShiftEqualLines16(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                       size_t n) {
+  return ShiftEqualLines<Vector16, 2, Ssse3Loop>(a, shift, b, n);
 }
 
-template <size_t S>
+template <size_t offset>
 struct Avx2Loop {
   VH_AVX2_TARGET static bool Run(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
                                  size_t j) {
-    return ShiftEqualFromAligned<Vector32, 4, ByteShuffles, S>(a, shift, b, n, j);
+    return ShiftEqualFromLine<Vector32, 4, offset>(a, shift, b, n, j);
   }
 };
-VH_AVX2_TARGET bool ShiftEqualBlocks32Aligned(const uint8_t *a, unsigned shift, const uint8_t *b,
-                                              size_t n) {
-  return ShiftEqualAligned<Vector32, 4, Avx2Loop>(a, shift, b, n);
+VH_AVX2_TARGET bool ShiftEqualLines32(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                      size_t n) {
+  return ShiftEqualLines<Vector32, 4, Avx2Loop>(a, shift, b, n);
 }
 
 // The 64-byte compare gathers its blocks by vpermt2b, the index vector
@@ -505,10 +539,10 @@ Kernels ChooseKernels(size_t limit, bool aligned) {
     return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64, false};
   }
   if (limit >= 32 && p.avx2) {
-    if (aligned) return {ShiftCopyBlocks32, ShiftEqualBlocks32Aligned, 32, true};
+    if (aligned) return {ShiftCopyBlocks32, ShiftEqualLines32, 32, true};
     return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
   }
-  if (aligned && p.ssse3) return {ShiftCopyBlocks16, ShiftEqualBlocks16Ssse3, 16, true};
+  if (aligned && p.ssse3) return {ShiftCopyBlocks16, ShiftEqualLines16, 16, true};
 #endif
   (void)limit;
   (void)aligned;
