@@ -1,6 +1,8 @@
 // The vector kernels: shifted copies and compares of long byte runs, one
 // loop per vector width (16 bytes everywhere; 32 and 64 bytes, AVX2 and
-// AVX-512, on x86-64, chosen once when the library loads), and the
+// AVX-512, on x86-64, and there compares that read no load across a cache
+// line with SSSE3, AVX2 and AVX-512 VBMI, chosen once when the library
+// loads), and the
 // ...Bytes entries that pick a kernel, a word loop or single bytes by
 // length. Terms and suffixes as in kernels.h.
 #include "kernels.h"
