@@ -404,8 +404,9 @@ const char *kTimesVariable = "VH_BIT_METHODS_TIMES_FD";
 
 // The rows of a restricted run, registered there (`here`) or only listed
 // for the summary of the run that started it. The 16-byte compare is
-// measured both ways: SSSE3's aligned reads (what nearly every processor
-// without AVX2 runs) and SSE2 alone.
+// measured both ways: with SSSE3, which reads no load across a line (what
+// nearly every processor without AVX2 runs), and with SSE2 alone; the
+// 32-byte compare beside the former one, which did not avoid those loads.
 void RegisterRestricted(const Restricted &r, bool here) {
   for (size_t bytes : {size_t(1) << 20, size_t(16) << 20}) {
     const std::string size = SizeName(bytes), w = std::string(" (") + r.name + ")/";

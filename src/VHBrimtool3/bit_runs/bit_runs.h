@@ -25,7 +25,8 @@ bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int
 // Long runs at different in-byte positions go through vector kernels, the
 // widest the processor runs (16, 32 or 64 bytes). Where the processor has
 // the byte shuffles for it (SSSE3, AVX2, AVX-512 VBMI), the compare reads
-// both runs at aligned addresses and realigns their bytes in registers.
+// no load across a cache line: the blocks that would cross one are
+// gathered from aligned loads in registers (the "aligned" compare).
 // Tests narrow the choice to reach every kernel: LimitKernels picks the
 // widest up to `bytes`, the aligned compare only if `aligned`, and says
 // what it picked; LimitVectorWidth allows the aligned compare and returns

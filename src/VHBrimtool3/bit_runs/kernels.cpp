@@ -482,7 +482,7 @@ struct Kernels {
   void (*shiftCopy)(uint8_t *, const uint8_t *, unsigned, size_t);
   bool (*shiftEqual)(const uint8_t *, unsigned, const uint8_t *, size_t);
   size_t block;  // their vector width, and the least n they take
-  bool aligned;  // whether the compare reads both runs at aligned addresses
+  bool aligned;  // whether the compare reads no load across a cache line
 };
 
 #if VH_WIDE_KERNELS
@@ -532,7 +532,8 @@ Processor ReadProcessor() {
 #endif
 
 // The widest kernels this processor runs, up to `limit` bytes, with the
-// compare that reads aligned addresses where it runs and `aligned` allows it.
+// compare that reads no load across a line where it runs and `aligned`
+// allows it.
 Kernels ChooseKernels(size_t limit, bool aligned) {
 #if VH_WIDE_KERNELS
   const Processor p = ReadProcessor();
