@@ -250,6 +250,22 @@ std::string SizeName(size_t bytes) {
   return std::to_string(bytes) + "B";
 }
 
+// The baselines on the blocks of `bytes`: memmove from `from` to `to`, and
+// memcmp of `c` and `d`, as the benchmarks of those names.
+void AddBaselines(const std::string &memmove, const std::string &memcmp, size_t bytes) {
+  Add(memmove, [=](benchmark::State &s) {
+    RunBlocks &r = BlocksOf(bytes);
+    for (auto _ : s) {
+      std::memmove(DataOf(r.to), DataOf(r.from), bytes);
+      benchmark::ClobberMemory();
+    }
+  });
+  Add(memcmp, [=](benchmark::State &s) {
+    RunBlocks &r = BlocksOf(bytes);
+    for (auto _ : s) benchmark::DoNotOptimize(std::memcmp(DataOf(r.c), DataOf(r.d), bytes));
+  });
+}
+
 // Runs `body` with the engine's kernels narrowed to `width` bytes, the
 // compare that reads aligned addresses only if `aligned`.
 template <typename Body>
@@ -300,19 +316,7 @@ void RegisterRuns() {
       gRows.push_back({name, memcmp, need, bytes, ""});
     };
 
-    Add(memmove, [=](benchmark::State &s) {
-      RunBlocks &r = BlocksOf(bytes);
-      for (auto _ : s) {
-        std::memmove(DataOf(r.to), DataOf(r.from), bytes);
-        benchmark::ClobberMemory();
-      }
-    });
-    Add(memcmp, [=](benchmark::State &s) {
-      RunBlocks &r = BlocksOf(bytes);
-      for (auto _ : s) {
-        benchmark::DoNotOptimize(std::memcmp(DataOf(r.c), DataOf(r.d), bytes));
-      }
-    });
+    AddBaselines(memmove, memcmp, bytes);
     Add("host_copy_3to5/" + size, [=](benchmark::State &s) {
       RunBlocks &r = BlocksOf(bytes);
       Plugin &p = Loaded();
@@ -421,19 +425,7 @@ void RegisterRestricted(const Restricted &r, bool here) {
     gRows.push_back({compare, memcmp, compareNeed, bytes, r.name});
     gRows.push_back({former, memcmp, 0, bytes, r.name});
     if (!here) continue;
-    Add(memmove, [=](benchmark::State &s) {
-      RunBlocks &blocks = BlocksOf(bytes);
-      for (auto _ : s) {
-        std::memmove(DataOf(blocks.to), DataOf(blocks.from), bytes);
-        benchmark::ClobberMemory();
-      }
-    });
-    Add(memcmp, [=](benchmark::State &s) {
-      RunBlocks &blocks = BlocksOf(bytes);
-      for (auto _ : s) {
-        benchmark::DoNotOptimize(std::memcmp(DataOf(blocks.c), DataOf(blocks.d), bytes));
-      }
-    });
+    AddBaselines(memmove, memcmp, bytes);
     AddEngineCopy(copy, bytes, r.width);
     AddEngineCompare(compare, bytes, r.width, true);
     AddEngineCompare(former, bytes, r.width, false);
