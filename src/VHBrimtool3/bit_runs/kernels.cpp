@@ -508,9 +508,9 @@ Processor ReadProcessor() {
   const uint32_t leaves = r[0];
   if (leaves < 1) return p;
   Cpuid(1, r);
-  // SSSE3 works on the SSE registers, whose state every x86-64 system
-  // keeps.
-  p.ssse3 = Bit(r[2], 9);
+  // SSE3 and SSSE3 (what the compiler may use in code built for SSSE3)
+  // work on the SSE registers, whose state every x86-64 system keeps.
+  p.ssse3 = Bit(r[2], 0) && Bit(r[2], 9);
   if (leaves < 7 || !Bit(r[2], 27) || !Bit(r[2], 28)) return p;  // OSXSAVE, AVX
   // XCR0: which register state the system saves. (xgetbv, as bytes: the
   // assemblers of older compilers do not know its name.)
@@ -524,7 +524,8 @@ Processor ReadProcessor() {
   // on for a thread at its first AVX-512 instruction, so there it reads as
   // absent and the 32-byte kernels serve.
   if ((saved & 0xE0u) == 0xE0u) {
-    p.avx512bw = Bit(r[1], 16) && Bit(r[1], 30);
+    // Code built for AVX-512 may use AVX2 instructions too.
+    p.avx512bw = p.avx2 && Bit(r[1], 16) && Bit(r[1], 30);
     p.vbmi = p.avx512bw && Bit(r[2], 1);
   }
   return p;
