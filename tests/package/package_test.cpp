@@ -486,7 +486,7 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
   EXPECT_EQ(pages, expected);
 
   std::set<std::string> linked;
-  static const std::regex link("href=\"([^\"#]+)\\.html\"");
+  static const std::regex link("href=\"([^\"#:/]+)\\.html\"");  // the Help's own pages
   for (std::sregex_iterator it(index.begin(), index.end(), link), end; it != end; ++it) {
     linked.insert((*it)[1]);
   }
