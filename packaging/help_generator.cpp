@@ -193,6 +193,8 @@ struct Options {
   std::string css = VH_HELP_CSS;
   std::vector<std::string> plugins;
   bool version = false;
+  std::string checkExamples;  // a Markdown file whose xojo blocks to check instead
+  std::string oldest;         // the oldest Xojo those blocks are for
 };
 
 // The command line; false (with the message printed) when it is not usable.
@@ -208,6 +210,10 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->css = argv[++i];
     } else if (a == "--package" && i + 1 < argc) {
       options->buildResources = argv[++i];
+    } else if (a == "--check-examples" && i + 1 < argc) {
+      options->checkExamples = argv[++i];
+    } else if (a == "--oldest" && i + 1 < argc) {
+      options->oldest = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "vh-help: unknown option %s\n", a.c_str());
       return false;
@@ -215,9 +221,10 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->plugins.push_back(a);
     }
   }
-  if (options->out.empty() || options->plugins.empty()) {
+  if ((options->out.empty() && options->checkExamples.empty()) || options->plugins.empty()) {
     std::fprintf(stderr,
                  "usage: vh-help --out DIR [--package BUILD_RESOURCES_DIR] PLUGIN...\n"
+                 "       vh-help --check-examples FILE.md [--oldest RELEASE] PLUGIN...\n"
                  "       vh-help --version\n");
     return false;
   }
@@ -819,7 +826,7 @@ std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &do
       rows += "<tr><td><a href=\"" + PageOf(owner.name, m.declaration.name) + ".html#" + Anchor(m, md) +
               "\">" + Escape(Title(m, md)) + "</a></td><td>" +
               (params.empty() ? std::string() : "<code>" + Escape(params) + "</code>") +
-              (extended.empty() ? std::string() : " <span class=\"how\">on a " + Escape(extended) + "</span>") +
+              (extended.empty() ? std::string() : " <span class=\"how\">extends " + Escape(extended) + "</span>") +
               "</td><td>" +
               (m.declaration.returnType.empty() ? std::string()
                                                 : "<code>" + Escape(XojoType(m.declaration.returnType)) + "</code>") +
@@ -838,6 +845,38 @@ std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &do
   return page;
 }
 
+// --check-examples: every ```xojo block of a Markdown file (the README's
+// samples) checked as the Help's examples are, against the plugins given
+// and the --oldest Xojo; 1 with each problem printed when one does not
+// compile.
+int CheckMarkdownExamples(const Options &options, const std::vector<Loaded> &loaded) {
+  std::ifstream in(options.checkExamples, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && text.empty()) {
+    std::fprintf(stderr, "vh-help: cannot read %s\n", options.checkExamples.c_str());
+    return 1;
+  }
+  std::vector<xojohost::Owner> all;
+  for (const Loaded &l : loaded) all.insert(all.end(), l.owners.begin(), l.owners.end());
+  const std::string open = "```xojo\n", close = "\n```";
+  int blocks = 0, failures = 0;
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    size_t start = at + open.size(), end = text.find(close, start);
+    if (end == std::string::npos) break;
+    ++blocks;
+    for (const auto &p : helpdocs::CheckExample(text.substr(start, end - start), all, options.oldest)) {
+      std::fprintf(stderr, "vh-help: %s, block %d: %s\n", options.checkExamples.c_str(), blocks, p.c_str());
+      ++failures;
+    }
+    at = end + close.size();
+  }
+  if (blocks == 0) {
+    std::fprintf(stderr, "vh-help: %s has no xojo block\n", options.checkExamples.c_str());
+    return 1;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -850,6 +889,7 @@ int main(int argc, char **argv) {
 
   std::vector<Loaded> loaded;
   if (!LoadPlugins(options.plugins, &loaded)) return 1;
+  if (!options.checkExamples.empty()) return CheckMarkdownExamples(options, loaded);
 
   OwnerDocs ownerDocs;
   for (const auto &d : helpdocs::Owners()) ownerDocs[d.owner] = &d;

@@ -230,6 +230,30 @@ TEST(HelpGenerator, EveryExampleOfEveryPackageMatchesTheRegisteredDeclarations) 
   std::system(("rm -rf " + out).c_str());
 }
 
+// The README's samples compile in Xojo 2018r3 against the three plugins;
+// a deliberately broken sample (a name that exists nowhere, Var, which came
+// with 2019r2) is refused with each fault named.
+TEST(HelpGenerator, ChecksTheReadmeSamplesAndRefusesABrokenOne) {
+  Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--check-examples", VH_SOURCE_ROOT "/README.md", "--oldest",
+                                  "2018r3", BRIMTOOL3_PATH, BRIMTOOLLINUX_PATH, BRIMTOOL5_PATH});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  std::string dir = FreshDir();
+  std::ofstream(dir + "/broken.md") << "Text.\n\n```xojo\nDim mb As New MemoryBlock(1)\nmb.BitSet(0)\n```\n\n"
+                                       "```xojo\nVar n As Integer = 1\nIf VornhaldEvents.LeftButtonIsDown Then "
+                                       "StartDragging\n```\n";
+  r = vhtest::RunProgram({VH_HELP_PATH, "--check-examples", dir + "/broken.md", "--oldest", "2018r3", BRIMTOOL3_PATH});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "vh-help: " + dir + "/broken.md, block 2: uses Var, which came with Xojo 2019r2 (Xojo's API 2 "
+            "guidelines, https://documentation.xojo.com/versions/2022r3/resources/api_2_guidelines.html); the "
+            "package needs only Xojo 2018r3\n"
+            "vh-help: " + dir + "/broken.md, block 2: uses StartDragging, which it does not declare and which is "
+            "neither registered nor a Xojo built-in\n");
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // The version on the index is the one the root CMakeLists.txt gives.
 TEST(HelpGenerator, ShowsTheProjectVersion) {
   std::smatch m;
