@@ -839,8 +839,9 @@ std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &do
   }
   page += "<h3>Threads</h3>\n<p>" + std::string(doc.threads) + "</p>\n<p>" + kPreemptiveThreads + "</p>\n";
   if (doc.targets) page += "<h3>Platforms</h3>\n<p>" + std::string(doc.targets) + "</p>\n";
-  std::string builtins = BuiltinLinks(doc);
-  if (!builtins.empty()) page += "<h3>See also</h3>\n<ul class=\"see-also\">\n" + builtins + "</ul>\n";
+  page += "<h3>See also</h3>\n<ul class=\"see-also\">\n<li><a href=\"index.html#members\">" +
+          std::string(doc.deliverable) + "</a>: every module, class and member of the library</li>\n" +
+          BuiltinLinks(doc) + "</ul>\n";
   page += "</main>\n</body>\n</html>\n";
   return page;
 }

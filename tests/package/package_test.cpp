@@ -589,12 +589,12 @@ std::vector<std::string> PlatformsOf(const std::string &package) {
 // The index shows the project's version and the date of the build, and
 // links every registered member, overloads by their forms, under a search
 // box; every module or class page has its Name | Parameters | Returns table
-// of members; every member page has See also, and each form on it its
-// signature, sample code, the version that added it, and a compatibility
-// line naming the operating systems and processors of exactly the
-// package's folders, with what the member does: one line for every
-// platform, or one per operating system; the threads that may call it; and
-// its project types.
+// of members and See also; every member page has See also, and each form
+// on it its signature, sample code, the version that added it, and a
+// compatibility line naming the operating systems and processors of
+// exactly the package's folders, with what the member does: one line for
+// every platform, or one per operating system; the threads that may call
+// it; and its project types.
 TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   AtExit cleanup;
   const std::string &package = GetParam();
@@ -638,6 +638,7 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
     std::string ownerPage = vhtest::ReadFile(help + owner + ".html");
     EXPECT_NE(ownerPage.find("<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th>"), std::string::npos)
         << owner;
+    EXPECT_NE(ownerPage.find("<h3>See also</h3>"), std::string::npos) << owner;
     size_t sections = 0;
     for (const auto &[name, forms] : ByName(lines)) {
       std::string page = vhtest::ReadFile(help + owner + "." + name + ".html");
