@@ -111,7 +111,7 @@ std::string Slug(const std::string &text) {
   return slug;
 }
 
-// A member's anchor on its owner's page: its name, and its form for an overload.
+// A member's anchor on its page: its name, and its form for an overload.
 std::string Anchor(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
   return doc.form ? m.declaration.name + "-" + Slug(doc.form) : m.declaration.name;
 }
@@ -577,8 +577,11 @@ std::vector<std::pair<std::string, std::vector<const xojohost::Member *>>> ByNam
   return names;
 }
 
+std::string Signature(const xojohost::Owner &owner, const xojohost::Member &m);
+
 // index.html: the version and date, every module and class with its library
-// and platforms, and an index of every member with a search box.
+// and platforms, and an index of every member, each with its signature,
+// under a search box.
 std::string IndexPage(const std::vector<Loaded> &loaded, const OwnerDocs &ownerDocs,
                       const MemberDocs &memberDocs, const std::vector<Platform> &platforms,
                       const Needs &needs) {
@@ -612,8 +615,8 @@ std::string IndexPage(const std::vector<Loaded> &loaded, const OwnerDocs &ownerD
       for (const auto &m : owner.members) {
         const helpdocs::MemberDoc &md = *memberDocs.at({owner.name, m.line});
         index += "<li><a href=\"" + PageOf(owner.name, m.declaration.name) + ".html#" + Anchor(m, md) +
-                 "\">" + owner.name + "." + Escape(Title(m, md)) + "</a> <code>" + Escape(m.line) +
-                 "</code></li>\n";
+                 "\">" + owner.name + "." + Escape(Title(m, md)) + "</a> <code>" +
+                 Escape(Signature(owner, m)) + "</code></li>\n";
       }
     }
   }

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "binary_format.h"
-#include "html_escape.h"
 #include "run_process.h"
 #include "vh_platforms.h"
 
@@ -415,8 +414,6 @@ std::string Unescape(std::string text) {
   return text;
 }
 
-using helphtml::Escape;
-
 // Owner name -> declaration lines, as the command-line host lists them for
 // the package's Linux x86-64 library.
 std::map<std::string, std::vector<std::string>> ListedMembers(const std::string &package) {
@@ -587,10 +584,10 @@ std::vector<std::string> PlatformsOf(const std::string &package) {
 }
 
 // The index shows the project's version and the date of the build, and
-// links every registered member, overloads by their forms, under a search
-// box; every module or class page has its Name | Parameters | Returns table
-// of members and See also; every member page has See also, and each form
-// on it its signature, sample code, the version that added it, and a
+// links every registered member's page, overloads by their forms, under a
+// search box; every module or class page has its Name | Parameters |
+// Returns table of members and See also; every member page has See also,
+// and each form on it its signature, sample code, the version that added it, and a
 // compatibility line naming the operating systems and processors of
 // exactly the package's folders, with what the member does: one line for
 // every platform, or one per operating system; the threads that may call
@@ -614,10 +611,10 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   EXPECT_NE(index.find("<input type=\"search\" id=\"search\""), std::string::npos);
   size_t memberCount = 0;
   for (const auto &[owner, lines] : listed) {
-    for (const std::string &line : lines) {
-      ++memberCount;
-      EXPECT_NE(index.find("<code>" + Escape(line) + "</code></li>"), std::string::npos)
-          << "the member index lacks " << owner << " " << line;
+    for (const auto &[name, forms] : ByName(lines)) {
+      memberCount += forms.size();
+      EXPECT_NE(index.find("<li><a href=\"" + owner + "." + name + ".html#"), std::string::npos)
+          << "the member index lacks " << owner << "." << name;
     }
   }
   static const std::regex indexEntry("<li><a href=\"[^\"]+\\.html#([^\"]+)\">");
