@@ -1,6 +1,6 @@
 // Text as it goes into an HTML page: the characters that would start markup
 // or end an attribute written as their entities. The Help generator writes
-// its pages with it; the package tests look for its output in them.
+// its pages with it.
 #pragma once
 
 #include <string>

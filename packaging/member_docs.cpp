@@ -36,12 +36,17 @@ constexpr const char *kDockElsewhere =
     "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
     "assignments are ignored; <code>ShowsWindowApplicationBadge</code> reads False and "
     "assignments are ignored.";
+// Where Xojo 2021r3's Desktop classes are stated.
+#define VH_DESKTOP_SOURCE                                                                   \
+  " (<a href=\"https://documentation.xojo.com/versions/2022r3/resources/api_2_guidelines.html\">" \
+  "Xojo's API 2 guidelines</a>)"
 constexpr const char *kWindowForm =
-    "The form for <code>Window</code>, the window class of projects made before Xojo 2021r3; "
-    "Desktop projects use the <code>DesktopWindow</code> form.";
+    "The form for <code>Window</code>, the window class of projects made before Xojo 2021r3"
+    VH_DESKTOP_SOURCE "; Desktop projects use the <code>DesktopWindow</code> form.";
 constexpr const char *kDesktopForm =
     "The form for <code>DesktopWindow</code>, the window class of Desktop projects (Xojo 2021r3 "
-    "and later); older projects use the <code>Window</code> form.";
+    "and later" VH_DESKTOP_SOURCE "); older projects use the <code>Window</code> form.";
+#undef VH_DESKTOP_SOURCE
 
 }  // namespace
 
@@ -158,7 +163,7 @@ const std::vector<OwnerDoc> &Owners() {
 
 const std::vector<MemberDoc> &Members() {
   // Parameters that recur.
-  const ParamDoc data{"data", "the block whose bit is meant (the block the method is called on)"};
+  const ParamDoc data{"data", "the block whose bit is meant"};
   const ParamDoc bit{"bit", "the bit's number, counted from the first bit of the block"};
   const ParamDoc offsetBit{"bit", "the bit's number, counted from the first bit of byte <code>byteOffset</code>"};
   const ParamDoc byteOffset{"byteOffset", "the byte the bit numbers are counted from (0 is the first)"};
@@ -171,25 +176,25 @@ const std::vector<MemberDoc> &Members() {
        "a number from 0 to 65535",
        {"Never negative: <code>HiWord(-1)</code> is 65535 and <code>HiWord(&amp;h80000000)</code> "
         "is <code>&amp;h8000</code> (32768)."},
-       "Var high As Int32 = HiWord(&h12345678) // &h1234"},
+       "Dim high As Int32 = HiWord(&h12345678) // &h1234"},
       {"VornhaldBitwiseModule", vh3::kLoWord, nullptr,
        "Returns the lower 16 bits of <code>value</code>.",
        {{"value", "any 32-bit number"}},
        "a number from 0 to 65535",
        {"Never negative: <code>LoWord(-1)</code> is 65535."},
-       "Var low As Int32 = LoWord(&h12345678) // &h5678"},
+       "Dim low As Int32 = LoWord(&h12345678) // &h5678"},
       {"VornhaldBitwiseModule", vh3::kEndian16Swap, nullptr,
        "Returns <code>value</code> with its two bytes exchanged.",
        {{"value", "any 16-bit number"}},
        "the swapped 16-bit pattern, read as an <code>Int16</code>",
        {"<code>Endian16Swap(&amp;h00FF)</code> is <code>&amp;hFF00</code>, which reads as -256."},
-       "Var swapped As Int16 = Endian16Swap(&h1234) // &h3412"},
+       "Dim swapped As Int16 = Endian16Swap(&h1234) // &h3412"},
       {"VornhaldBitwiseModule", vh3::kEndian32Swap, nullptr,
        "Returns <code>value</code> with its four bytes in reverse order.",
        {{"value", "any 32-bit number"}},
        "the reversed 32-bit pattern, read as an <code>Int32</code>",
        {"<code>Endian32Swap(1)</code> is <code>&amp;h01000000</code>."},
-       "Var swapped As Int32 = Endian32Swap(&h12345678) // &h78563412"},
+       "Dim swapped As Int32 = Endian32Swap(&h12345678) // &h78563412"},
       {"VornhaldBitwiseModule", vh3::kBitShift, nullptr,
        "Shifts <code>op</code> left by <code>bit</code> places when <code>bit</code> is zero or "
        "positive, and right by <code>-bit</code> places when it is negative.",
@@ -201,30 +206,30 @@ const std::vector<MemberDoc> &Members() {
         "Only the low five bits of the distance count: a distance of 32 shifts by 0, 33 by 1 "
         "(<code>BitShift(256, -40)</code> is 1).",
         "<code>BitShift(1, 31)</code> is the most negative <code>Int32</code>."},
-       "Var flags As Int32 = BitShift(1, 4) // 16"},
+       "Dim flags As Int32 = BitShift(1, 4) // 16"},
       // --- VornhaldBitwiseModule: bits -------------------------------------------
       {"VornhaldBitwiseModule", vh3::kBitSet,
        "bit number form",
        "Makes bit <code>bit</code> of the block 1; the other bits of its byte keep their values.",
        {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(2)\nmb.BitSet(7) // byte 0 is now &h01\nmb.BitSet(8) // byte 1 "
+       "Dim mb As New MemoryBlock(2)\nmb.BitSet(7) // byte 0 is now &h01\nmb.BitSet(8) // byte 1 "
        "is now &h80"},
       {"VornhaldBitwiseModule", vh3::kBitTst,
        "bit number form", "Tells whether bit <code>bit</code> of the block is 1.",
        {data, bit}, "True when the bit is 1, False when it is 0",
        {kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(2)\nmb.Byte(1) = &h08\nIf mb.BitTst(12) Then MessageBox(\"bit 12 "
+       "Dim mb As New MemoryBlock(2)\nmb.Byte(1) = &h08\nIf mb.BitTst(12) Then System.DebugLog(\"bit 12 "
        "is set\")"},
       {"VornhaldBitwiseModule", vh3::kBitClr,
        "bit number form",
        "Makes bit <code>bit</code> of the block 0; the other bits of its byte keep their values.",
        {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(1)\nmb.Byte(0) = &hFF\nmb.BitClr(0) // byte 0 is now &h7F"},
+       "Dim mb As New MemoryBlock(1)\nmb.Byte(0) = &hFF\nmb.BitClr(0) // byte 0 is now &h7F"},
       {"VornhaldBitwiseModule",
        vh3::kBitSetAt,
        "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 1.",
        {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(4)\nmb.BitSet(2, 13) // byte 3 is now &h04"},
+       "Dim mb As New MemoryBlock(4)\nmb.BitSet(2, 13) // byte 3 is now &h04"},
       {"VornhaldBitwiseModule",
        vh3::kBitTstAt,
        "byte offset form",
@@ -232,19 +237,19 @@ const std::vector<MemberDoc> &Members() {
        {data, byteOffset, offsetBit}, "True when the bit is 1, False when it is 0",
        {kOffsetForm, "<code>mb.BitTst(1, 0)</code> answers the same as <code>mb.BitTst(8)</code>.",
         kInsideBlock},
-       "Var mb As New MemoryBlock(8)\nmb.Byte(4) = &h80\nIf mb.BitTst(4, 0) Then MessageBox(\"byte 4 "
+       "Dim mb As New MemoryBlock(8)\nmb.Byte(4) = &h80\nIf mb.BitTst(4, 0) Then System.DebugLog(\"byte 4 "
        "starts with a 1\")"},
       {"VornhaldBitwiseModule",
        vh3::kBitClrAt,
        "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 0.",
        {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(4)\nmb.Byte(2) = &hFF\nmb.BitClr(2, 0) // byte 2 is now &h7F"},
+       "Dim mb As New MemoryBlock(4)\nmb.Byte(2) = &hFF\nmb.BitClr(2, 0) // byte 2 is now &h7F"},
       {"VornhaldBitwiseModule",
        vh3::kCopyBitsTo,
        nullptr,
        "Copies <code>bitCount</code> bits from the run of <code>src</code> to the run of "
        "<code>dest</code>. Only the bits of the destination run change.",
-       {{"src", "the block read from (the block the method is called on)"},
+       {{"src", "the block read from"},
         {"srcByteOffset", "the byte of <code>src</code> the source run is counted from"},
         {"srcBitOffset", "the source run's first bit, counted from that byte"},
         {"dest", "the block written to; may be <code>src</code> itself"},
@@ -259,13 +264,13 @@ const std::vector<MemberDoc> &Members() {
         "repeated; when it starts before the source, it receives the source as it was.",
         "A <code>bitCount</code> of 0 or less copies nothing.",
         kRunsInside},
-       "Var src As New MemoryBlock(2)\nsrc.Byte(0) = &h5A\nsrc.Byte(1) = &hC3\nVar dest As New "
+       "Dim src As New MemoryBlock(2)\nsrc.Byte(0) = &h5A\nsrc.Byte(1) = &hC3\nDim dest As New "
        "MemoryBlock(1)\nsrc.CopyBitsTo(0, 4, dest, 0, 0, 8) // dest.Byte(0) is now &hAC"},
       {"VornhaldBitwiseModule",
        vh3::kCompareBits,
        nullptr,
        "Compares two runs of <code>bitCount</code> bits bit for bit. Neither block is changed.",
-       {{"blockA", "the block of the first run (the block the method is called on)"},
+       {{"blockA", "the block of the first run"},
         {"byteOffsetA", "the byte of <code>blockA</code> the first run is counted from"},
         {"bitOffsetA", "the first run's first bit, counted from that byte"},
         {"blockB", "the block of the second run; may be <code>blockA</code> itself"},
@@ -275,8 +280,8 @@ const std::vector<MemberDoc> &Members() {
        "True when the runs are equal, False at the first bit that differs",
        {kRunNotes, kBitNumbering, "A <code>bitCount</code> of 0 or less gives True.",
         kRunsInside},
-       "Var a As New MemoryBlock(1)\nVar b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
-       "&hAF\nVar same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nVar "
+       "Dim a As New MemoryBlock(1)\nDim b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
+       "&hAF\nDim same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nDim "
        "same5 As Boolean = a.CompareBits(0, 0, b, 0, 0, 5) // True"},
       // --- VornhaldEvents -----------------------------------------------------------
       {"VornhaldEvents", vh3::kSetMouse, nullptr,
@@ -300,8 +305,8 @@ const std::vector<MemberDoc> &Members() {
        "a new <code>Point</code>, or Nil where the platform has no such window",
        {"Left of the window or above it the values are negative.",
         "Each call returns a new <code>Point</code>."},
-       "Var p As Point = VornhaldEvents.GetMouse\nIf p <> Nil Then System.DebugLog(p.X.ToString + "
-       "\", \" + p.Y.ToString)",
+       "Dim p As Point = VornhaldEvents.GetMouse\nIf p <> Nil Then System.DebugLog(Str(p.X) + \", \" + "
+       "Str(p.Y))",
        {"user32: the client coordinates of the foreground window, whichever application owns it, "
         "in pixels. In the rare moment when no window is in the foreground (the focus passing "
         "between applications) the conversion fails and the point is the screen position.",
@@ -325,7 +330,7 @@ const std::vector<MemberDoc> &Members() {
        "second), truncated.",
        {}, "the double-click time in 16 ms units",
        {"500 ms gives 31; 15 ms gives 0; 5000 ms gives 312."},
-       "Var ticks As Integer = VornhaldEvents.DoubleClickTime\nVar ms As Integer = ticks * 16",
+       "Dim ticks As Integer = VornhaldEvents.DoubleClickTime\nDim ms As Integer = ticks * 16",
        {"<code>GetDoubleClickTime</code> / 16.",
         "<code>Net/DoubleClickTime</code> of the XSETTINGS manager when one runs, else GTK's "
         "400 ms (25); 0 without an X display or X library.",
@@ -333,7 +338,7 @@ const std::vector<MemberDoc> &Members() {
       {"VornhaldEvents", vh3::kLeftButtonIsDown, nullptr,
        "Tells whether the left mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
-       "If VornhaldEvents.LeftButtonIsDown Then StartDragging",
+       "If VornhaldEvents.LeftButtonIsDown Then System.DebugLog(\"the left button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
         "from its message queue, not the hardware's state at the moment of the call.",
         "the X pointer's button state; False without an X display or X library.",
@@ -342,7 +347,7 @@ const std::vector<MemberDoc> &Members() {
       {"VornhaldEvents", vh3::kRightButtonIsDown, nullptr,
        "Tells whether the right mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
-       "If VornhaldEvents.RightButtonIsDown Then ShowMenu",
+       "If VornhaldEvents.RightButtonIsDown Then System.DebugLog(\"the right button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
         "from its message queue, not the hardware's state at the moment of the call.",
         "the X pointer's button state; False without an X display or X library.",
@@ -351,7 +356,7 @@ const std::vector<MemberDoc> &Members() {
       {"VornhaldEvents", vh3::kMiddleButtonIsDown, nullptr,
        "Tells whether the middle mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
-       "If VornhaldEvents.MiddleButtonIsDown Then Pan",
+       "If VornhaldEvents.MiddleButtonIsDown Then System.DebugLog(\"the middle button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
         "from its message queue, not the hardware's state at the moment of the call.",
         "the X pointer's button state; False without an X display or X library.",
@@ -361,7 +366,7 @@ const std::vector<MemberDoc> &Members() {
        "Tells how far the pointer may move between the two clicks of a double-click.",
        {}, "the distance in pixels (points on macOS)",
        {"Compare it with the larger of the horizontal and vertical movement."},
-       "Var slack As Integer = VornhaldEvents.DoubleClickDistance",
+       "Dim slack As Integer = VornhaldEvents.DoubleClickDistance",
        {"the larger side of the double-click rectangle (when width and height are equal, the "
         "height).",
         "<code>Net/DoubleClickDistance</code> of the XSETTINGS manager when one runs, else "
@@ -371,7 +376,13 @@ const std::vector<MemberDoc> &Members() {
        "Tells how far the pointer must move with a button down before a drag starts.",
        {}, "the distance in pixels (points on macOS)",
        {"Compare it with the larger of the horizontal and vertical movement."},
-       "If Abs(x - downX) > VornhaldEvents.DragThreshold Then StartDragging",
+       "Dim downX As Integer = 100 // where the button went down (MouseDown's X and Y)\n"
+       "Dim downY As Integer = 40\n"
+       "Dim x As Integer = 107 // where the pointer is now (MouseDrag's X and Y)\n"
+       "Dim y As Integer = 42\n"
+       "If Max(Abs(x - downX), Abs(y - downY)) > VornhaldEvents.DragThreshold Then\n"
+       "  System.DebugLog(\"the drag starts\")\n"
+       "End If",
        {"the larger side of the drag rectangle (when width and height are equal, the height).",
         "<code>Net/DndDragThreshold</code> of the XSETTINGS manager when one runs, else GTK's 8; "
         "0 without an X display or X library.",
@@ -379,8 +390,10 @@ const std::vector<MemberDoc> &Members() {
       // --- VornhaldGUIDUtilities --------------------------------------------------------
       {"VornhaldGUIDUtilities", vhlinux::kGenerateGUID, nullptr,
        "Makes a new time-based GUID (RFC 4122 version 1).",
-       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone "
-                     "(the name is spelled so)"}},
+       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone. The "
+                     "parameter's registered name is spelled <code>formated</code>, with one "
+                     "<i>t</i>; calls pass it by position, so the spelling shows only on this "
+                     "page"}},
        "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
        "dashes; <b>no text encoding</b>",
        {"The string comes back with no text encoding (its bytes are ASCII). Where that matters "
@@ -396,7 +409,7 @@ const std::vector<MemberDoc> &Members() {
         "microsecond are told apart by counting on in steps of 100 ns, and a clock that is set "
         "back, or stands still for more than ten calls, moves the clock sequence (the fourth "
         "group of digits) on by one."},
-       "Var id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
+       "Dim id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
        "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
       {"VornhaldEthernetUtilities", vhlinux::kGetCount, nullptr,
@@ -427,8 +440,8 @@ const std::vector<MemberDoc> &Members() {
         "with zero bytes, a longer one gives its first six.",
         "The string comes back with no text encoding (its bytes are ASCII). Give it one before "
         "comparing it with text from elsewhere: <code>mac = mac.DefineEncoding(Encodings.ASCII)</code>."},
-       "Var mac As String = GetEthernetAddress(1).DefineEncoding(Encodings.ASCII)\nIf mac = \"\" "
-       "Then MessageBox(\"no network interface\")"},
+       "Dim mac As String = GetEthernetAddress(1).DefineEncoding(Encodings.ASCII)\nIf mac = \"\" "
+       "Then System.DebugLog(\"no network interface\")"},
       // --- OSXDockTile ----------------------------------------------------------------------
       {"OSXDockTile", "Label as String", nullptr,
        "The badge text of the application's Dock tile. Reading it gives the current text; "
@@ -436,7 +449,8 @@ const std::vector<MemberDoc> &Members() {
        {}, "the badge text",
        {"Reads as the empty string when the tile has no badge.",
         "Assigning the empty string removes the badge."},
-       "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
+       "Dim unread As Integer = 3 // the messages not read yet\n#If TargetMacOS\n  OSXDockTile.Label = "
+       "Str(unread)\n#EndIf",
        {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."},
        "reads \"\" or, assigned, changes nothing"},
       {"OSXDockTile", vh5::kDesktopShowsGet,
@@ -446,9 +460,9 @@ const std::vector<MemberDoc> &Members() {
        {{"owner", "the window whose tile is meant"}},
        "True when the window's tile shows the badge",
        {kDesktopForm, "Gives False for a Nil window or one whose native window cannot be reached."},
-       "// In a DesktopWindow's event\nVar shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
+       "// In a DesktopWindow's event\nDim shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
-       "gives False"},
+       "gives False", "1.1.0"},
       {"OSXDockTile", vh5::kDesktopShowsSet,
        "DesktopWindow assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
@@ -460,14 +474,14 @@ const std::vector<MemberDoc> &Members() {
        {kDesktopForm, "Does nothing for a Nil window or one whose native window cannot be reached."},
        "// In a DesktopWindow's event\nOSXDockTile.ShowsWindowApplicationBadge(Self) = False",
        {nullptr, nullptr, "the window's own tile in the Dock."},
-       "changes nothing"},
+       "changes nothing", "1.1.0"},
       {"OSXDockTile", vh5::kShowsGet, "Window read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
        {{"owner", "the window whose tile is meant"}},
        "True when the window's tile shows the badge",
        {kWindowForm, "Gives False for a Nil window or one whose native window cannot be reached."},
-       "// In a Window's event (projects before Xojo 2021r3)\nVar shows As Boolean = "
+       "// In a Window's event (projects before Xojo 2021r3)\nDim shows As Boolean = "
        "OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "gives False"},
@@ -485,6 +499,33 @@ const std::vector<MemberDoc> &Members() {
        "changes nothing"},
   };
   return members;
+}
+
+const std::vector<Related> &RelatedMembers() {
+  static const std::vector<Related> related = {
+      {"VornhaldBitwiseModule", "HiWord", {"LoWord"}},
+      {"VornhaldBitwiseModule", "LoWord", {"HiWord"}},
+      {"VornhaldBitwiseModule", "Endian16Swap", {"Endian32Swap"}},
+      {"VornhaldBitwiseModule", "Endian32Swap", {"Endian16Swap"}},
+      {"VornhaldBitwiseModule", "BitSet", {"BitClr", "BitTst", "CopyBitsTo"}},
+      {"VornhaldBitwiseModule", "BitClr", {"BitSet", "BitTst"}},
+      {"VornhaldBitwiseModule", "BitTst", {"BitSet", "BitClr", "CompareBits"}},
+      {"VornhaldBitwiseModule", "CopyBitsTo", {"CompareBits", "BitSet"}},
+      {"VornhaldBitwiseModule", "CompareBits", {"CopyBitsTo", "BitTst"}},
+      {"VornhaldEvents", "SetMouse", {"GetMouse"}},
+      {"VornhaldEvents", "GetMouse", {"SetMouse"}},
+      {"VornhaldEvents", "LeftButtonIsDown", {"RightButtonIsDown", "MiddleButtonIsDown"}},
+      {"VornhaldEvents", "RightButtonIsDown", {"LeftButtonIsDown", "MiddleButtonIsDown"}},
+      {"VornhaldEvents", "MiddleButtonIsDown", {"LeftButtonIsDown", "RightButtonIsDown"}},
+      {"VornhaldEvents", "DoubleClickTime", {"DoubleClickDistance"}},
+      {"VornhaldEvents", "DoubleClickDistance", {"DoubleClickTime", "DragThreshold"}},
+      {"VornhaldEvents", "DragThreshold", {"DoubleClickDistance"}},
+      {"VornhaldEthernetUtilities", "GetEthernetAddressCount", {"GetEthernetAddress"}},
+      {"VornhaldEthernetUtilities", "GetEthernetAddress", {"GetEthernetAddressCount"}},
+      {"OSXDockTile", "Label", {"ShowsWindowApplicationBadge"}},
+      {"OSXDockTile", "ShowsWindowApplicationBadge", {"Label"}},
+  };
+  return related;
 }
 
 }  // namespace helpdocs

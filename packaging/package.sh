@@ -162,7 +162,7 @@ for name in "${deliverables[@]}"; do
   if [ ${#missing[@]} -gt 0 ]; then
     summary+=("  MISSING: $(printf '%s, ' "${missing[@]}" | sed 's/, $//') (no library built for it)")
   fi
-  summary+=("  install: quit Xojo, copy $name.xojo_plugin into the Plugins folder beside the Xojo IDE, start Xojo")
+  summary+=("  install: quit Xojo, remove any older $name.xojo_plugin from the Plugins folder beside the Xojo IDE (two copies break compiling), copy this one in, start Xojo")
 done
 echo
 for line in "${summary[@]}"; do

@@ -53,7 +53,7 @@ vh_platform_of() {
   done
 }
 
-# The README's platform table (its section "Platforms and limits").
+# The README's platform table (its section "Supported Xojo versions and systems").
 vh_platforms_readme_table() {
   local i xojo
   echo "| folder | platform | oldest system | oldest Xojo reading the folder |"

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "binary_format.h"
-#include "html_escape.h"
 #include "run_process.h"
 #include "vh_platforms.h"
 
@@ -415,8 +414,6 @@ std::string Unescape(std::string text) {
   return text;
 }
 
-using helphtml::Escape;
-
 // Owner name -> declaration lines, as the command-line host lists them for
 // the package's Linux x86-64 library.
 std::map<std::string, std::vector<std::string>> ListedMembers(const std::string &package) {
@@ -443,9 +440,26 @@ std::map<std::string, std::vector<std::string>> ListedMembers(const std::string 
 
 class PackageHelp : public ::testing::TestWithParam<std::string> {};
 
+// The member names of an owner's declaration lines, each with its lines, in
+// the order of registration: one Help page each.
+std::vector<std::pair<std::string, std::vector<std::string>>> ByName(const std::vector<std::string> &lines) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> names;
+  for (const std::string &line : lines) {
+    std::string name = line.substr(0, line.find_first_of("( "));
+    auto it = std::find_if(names.begin(), names.end(), [&](const auto &n) { return n.first == name; });
+    if (it == names.end()) {
+      names.push_back({name, {line}});
+    } else {
+      it->second.push_back(line);
+    }
+  }
+  return names;
+}
+
 // Each package's Help has a page for every module and class its plugin
-// registers and for nothing else, and each page shows exactly the
-// declaration lines registered, in order.
+// registers and for each of their member names, and for nothing else; the
+// index links every module and class page, and each member page shows
+// exactly the declaration lines registered for its name, in order.
 TEST_P(PackageHelp, CoversExactlyItsPlugin) {
   AtExit cleanup;
   const std::string &package = GetParam();
@@ -460,12 +474,16 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
     std::string file = e.path().filename().string();
     if (file != "index.html" && e.path().extension() == ".html") pages.insert(e.path().stem().string());
   }
-  std::set<std::string> owners;
-  for (const auto &[owner, lines] : listed) owners.insert(owner);
-  EXPECT_EQ(pages, owners);
+  std::set<std::string> owners, expected;
+  for (const auto &[owner, lines] : listed) {
+    owners.insert(owner);
+    expected.insert(owner);
+    for (const auto &[name, forms] : ByName(lines)) expected.insert(owner + "." + name);
+  }
+  EXPECT_EQ(pages, expected);
 
   std::set<std::string> linked;
-  static const std::regex link("href=\"([^\"#]+)\\.html\"");
+  static const std::regex link("href=\"([^\"#:/]+)\\.html\"");  // the Help's own pages
   for (std::sregex_iterator it(index.begin(), index.end(), link), end; it != end; ++it) {
     linked.insert((*it)[1]);
   }
@@ -473,12 +491,14 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
 
   static const std::regex decl("<pre class=\"decl\">([^<]*)</pre>");
   for (const auto &[owner, lines] : listed) {
-    std::string page = vhtest::ReadFile(help + owner + ".html");
-    std::vector<std::string> documented;
-    for (std::sregex_iterator it(page.begin(), page.end(), decl), end; it != end; ++it) {
-      documented.push_back(Unescape((*it)[1]));
+    for (const auto &[name, forms] : ByName(lines)) {
+      std::string page = vhtest::ReadFile(help + owner + "." + name + ".html");
+      std::vector<std::string> documented;
+      for (std::sregex_iterator it(page.begin(), page.end(), decl), end; it != end; ++it) {
+        documented.push_back(Unescape((*it)[1]));
+      }
+      EXPECT_EQ(documented, forms) << owner << "." << name;
     }
-    EXPECT_EQ(documented, lines) << owner;
   }
 }
 
@@ -564,12 +584,14 @@ std::vector<std::string> PlatformsOf(const std::string &package) {
 }
 
 // The index shows the project's version and the date of the build, and
-// links every registered member, overloads by their forms, under a search
-// box; every member's section has its Name | Parameters | Returns table, an
-// example, and a compatibility line naming the operating systems and
-// processors of exactly the package's folders, with what the member does:
-// one line for every platform, or one per operating system; the threads that
-// may call it; and its project types.
+// links every registered member's page, overloads by their forms, under a
+// search box; every module or class page has its Name | Parameters |
+// Returns table of members and See also; every member page has See also,
+// and each form on it its signature, sample code, the version that added it, and a
+// compatibility line naming the operating systems and processors of
+// exactly the package's folders, with what the member does: one line for
+// every platform, or one per operating system; the threads that may call
+// it; and its project types.
 TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   AtExit cleanup;
   const std::string &package = GetParam();
@@ -589,10 +611,10 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   EXPECT_NE(index.find("<input type=\"search\" id=\"search\""), std::string::npos);
   size_t memberCount = 0;
   for (const auto &[owner, lines] : listed) {
-    for (const std::string &line : lines) {
-      ++memberCount;
-      EXPECT_NE(index.find("<code>" + Escape(line) + "</code></li>"), std::string::npos)
-          << "the member index lacks " << owner << " " << line;
+    for (const auto &[name, forms] : ByName(lines)) {
+      memberCount += forms.size();
+      EXPECT_NE(index.find("<li><a href=\"" + owner + "." + name + ".html#"), std::string::npos)
+          << "the member index lacks " << owner << "." << name;
     }
   }
   static const std::regex indexEntry("<li><a href=\"[^\"]+\\.html#([^\"]+)\">");
@@ -610,27 +632,35 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
                                  "(Desktop, Console, Web|Desktop only [^<]*)\\.</p>");
   static const std::regex platformRow("<tr><th>([^<]+)</th><td>([^<]{3,}|[^<]*<[\\s\\S]*?)</td></tr>");
   for (const auto &[owner, lines] : listed) {
-    std::string page = vhtest::ReadFile(help + owner + ".html");
+    std::string ownerPage = vhtest::ReadFile(help + owner + ".html");
+    EXPECT_NE(ownerPage.find("<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th>"), std::string::npos)
+        << owner;
+    EXPECT_NE(ownerPage.find("<h3>See also</h3>"), std::string::npos) << owner;
     size_t sections = 0;
-    for (std::sregex_iterator it(page.begin(), page.end(), section), end; it != end; ++it) {
-      ++sections;
-      std::string id = (*it)[1], body = (*it)[2];
-      EXPECT_NE(body.find("<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th></tr>"),
-                std::string::npos)
-          << owner << "#" << id;
-      EXPECT_TRUE(std::regex_search(body, std::regex("<h3>Example</h3>\n<pre class=\"example\">[^<]+</pre>")))
-          << owner << "#" << id;
-      std::smatch c;
-      ASSERT_TRUE(std::regex_search(body, c, compat)) << owner << "#" << id;
-      EXPECT_EQ(c[1].str(), platformList) << owner << "#" << id;
-      std::set<std::string> rows;
-      for (std::sregex_iterator r(body.begin(), body.end(), platformRow), e; r != e; ++r) {
-        rows.insert((*r)[1]);
+    for (const auto &[name, forms] : ByName(lines)) {
+      std::string page = vhtest::ReadFile(help + owner + "." + name + ".html");
+      EXPECT_NE(page.find("<h3>See also</h3>"), std::string::npos) << owner << "." << name;
+      for (std::sregex_iterator it(page.begin(), page.end(), section), end; it != end; ++it) {
+        ++sections;
+        std::string id = (*it)[1], body = (*it)[2];
+        EXPECT_NE(body.find("<p class=\"signature\"><code>"), std::string::npos) << owner << "#" << id;
+        EXPECT_TRUE(std::regex_search(body, std::regex("<h3>Sample code</h3>\n<pre class=\"example\">[^<]+</pre>")))
+            << owner << "#" << id;
+        EXPECT_TRUE(std::regex_search(body, std::regex("<p class=\"since\">Added in version [0-9]+\\.[0-9]+\\.[0-9]+ of " +
+                                                       package + "\\.</p>")))
+            << owner << "#" << id;
+        std::smatch c;
+        ASSERT_TRUE(std::regex_search(body, c, compat)) << owner << "#" << id;
+        EXPECT_EQ(c[1].str(), platformList) << owner << "#" << id;
+        std::set<std::string> rows;
+        for (std::sregex_iterator r(body.begin(), body.end(), platformRow), e; r != e; ++r) {
+          rows.insert((*r)[1]);
+        }
+        if (rows != std::set<std::string>{"Every platform"}) {
+          EXPECT_EQ(rows, std::set<std::string>(platforms.begin(), platforms.end())) << owner << "#" << id;
+        }
+        EXPECT_NE(body.find("<p class=\"threads\">Threads: "), std::string::npos) << owner << "#" << id;
       }
-      if (rows != std::set<std::string>{"Every platform"}) {
-        EXPECT_EQ(rows, std::set<std::string>(platforms.begin(), platforms.end())) << owner << "#" << id;
-      }
-      EXPECT_NE(body.find("<p class=\"threads\">Threads: "), std::string::npos) << owner << "#" << id;
     }
     EXPECT_EQ(sections, lines.size()) << owner;
   }

@@ -13,10 +13,10 @@ fail() {
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The README's table under "## Platforms and limits" is the table's.
+# The README's table under "## Supported Xojo versions and systems" is the table's.
 vh_read_platforms "$root" || fail "platforms.txt does not read"
 vh_platforms_readme_table >"$tmp/want"
-sed -n '/^## Platforms and limits/,/^## /{/^|/p}' "$root/README.md" >"$tmp/readme"
+sed -n '/^## Supported Xojo versions and systems/,/^## /{/^|/p}' "$root/README.md" >"$tmp/readme"
 diff -u "$tmp/want" "$tmp/readme" >"$tmp/diff" ||
   fail "the README's platform table is not platforms.txt's (regenerate it with vh_platforms_readme_table):
 $(cat "$tmp/diff")"
