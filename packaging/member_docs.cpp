@@ -11,25 +11,33 @@ constexpr const char *kBitNumbering =
     "Bits are numbered from the most significant bit: bit 0 is the bit of value "
     "<code>&amp;h80</code> in byte 0, bit 7 the bit of value <code>&amp;h01</code>, bit 8 the "
     "bit of value <code>&amp;h80</code> in byte 1. Bit <i>n</i> lies in byte "
-    "<code><i>n</i> \\ 8</code>.";
+    "<code>Floor(<i>n</i> / 8)</code>, at bit <code><i>n</i> - 8 * Floor(<i>n</i> / 8)</code> "
+    "(0 to 7) of that byte, negative <i>n</i> included: bit -1 is bit 7 of the byte before, "
+    "bit -8 its bit 0.";
 constexpr const char *kInsideBlock =
-    "When the byte addressed lies outside the block, the call raises an "
-    "<code>OutOfBoundsException</code> and reads and writes nothing, as the block's own methods "
-    "do; <code>BitTst</code> then returns False. A block made from a <code>Ptr</code> has no "
-    "known size: on it the byte is not checked and must lie inside the memory.";
+    "When the byte addressed lies outside the block, before its first byte or after its last, "
+    "the call raises an <code>OutOfBoundsException</code> and reads and writes nothing, as the "
+    "block's own methods do; <code>BitTst</code> then returns False. So does a Nil block, with a "
+    "<code>NilObjectException</code>. A block made from a <code>Ptr</code> has no known size: on "
+    "it the byte is not checked and must lie inside the memory.";
 constexpr const char *kOffsetForm =
-    "The bit is counted from byte <code>byteOffset</code> of the block, so for non-negative "
-    "arguments this form addresses bit <code>8 * byteOffset + bit</code>; with "
+    "The bit is counted from byte <code>byteOffset</code> of the block: this form addresses bit "
+    "<code>8 * byteOffset + bit</code> of the block for arguments of either sign, so "
+    "<code>mb.BitSet(1, -1)</code> is the same as <code>mb.BitSet(7)</code> and "
+    "<code>mb.BitSet(-1, 8)</code> the same as <code>mb.BitSet(0)</code>; with "
     "<code>byteOffset</code> 0 it is the same as the form without it.";
 constexpr const char *kRunNotes =
     "A run is given by a block, a byte offset and a bit offset; bit <i>k</i> of the run is bit "
-    "<code>bitOffset + k</code> counted from byte <code>byteOffset</code>. Runs may start at any "
-    "bit.";
+    "<code>8 * byteOffset + bitOffset + k</code> of the block, for offsets of either sign: a run "
+    "from byte offset 1 and bit offset -8 starts at bit 0. Runs may start at any bit.";
 constexpr const char *kRunsInside =
-    "When a byte that either run covers lies outside its block, the call raises an "
-    "<code>OutOfBoundsException</code> and reads and writes nothing (<code>CompareBits</code> "
-    "then returns False). A block made from a <code>Ptr</code> has no known size: runs in it are "
-    "not checked and must lie inside the memory.";
+    "When a byte that either run covers lies outside its block, before its first byte or after "
+    "its last, the call raises an <code>OutOfBoundsException</code> and reads and writes nothing "
+    "(<code>CompareBits</code> then returns False). A Nil block raises a "
+    "<code>NilObjectException</code> and reads and writes nothing, whatever "
+    "<code>bitCount</code> is (<code>CompareBits</code> then returns False). A block made from "
+    "a <code>Ptr</code> has no known size: runs in it are not checked and must lie inside the "
+    "memory.";
 
 constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
 constexpr const char *kDockElsewhere =
@@ -273,7 +281,8 @@ const std::vector<MemberDoc> &Members() {
         {"bitOffsetB", "the second run's first bit, counted from that byte"},
         bitCount},
        "True when the runs are equal, False at the first bit that differs",
-       {kRunNotes, kBitNumbering, "A <code>bitCount</code> of 0 or less gives True.",
+       {kRunNotes, kBitNumbering,
+        "A <code>bitCount</code> of 0 or less gives True when neither block is Nil.",
         kRunsInside},
        "Var a As New MemoryBlock(1)\nVar b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
        "&hAF\nVar same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nVar "
