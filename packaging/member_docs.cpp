@@ -39,18 +39,6 @@ constexpr const char *kRunsInside =
     "a <code>Ptr</code> has no known size: runs in it are not checked and must lie inside the "
     "memory.";
 
-constexpr const char *kButtonOnWindows =
-    "<code>GetKeyState</code>: the input state of the calling thread. It answers for the main "
-    "thread only: there it is the state of the input the application has taken from its message "
-    "queue, not the hardware's state at the moment of the call. Called from any other thread it "
-    "gives that thread's own input state, which takes no mouse input: False while the button is "
-    "held.";
-constexpr const char *kButtonOnLinux =
-    "the X pointer's button state, which the X server holds: the same answer on every thread; "
-    "False without an X display or X library.";
-constexpr const char *kButtonOnMac =
-    "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the call, "
-    "the same answer on every thread.";
 constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
 constexpr const char *kDockElsewhere =
     "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
@@ -358,17 +346,38 @@ const std::vector<MemberDoc> &Members() {
        "Tells whether the left mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.LeftButtonIsDown Then StartDragging",
-       {kButtonOnWindows, kButtonOnLinux, kButtonOnMac}},
+       {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
       {"VornhaldEvents", vh3::kRightButtonIsDown, nullptr,
        "Tells whether the right mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.RightButtonIsDown Then ShowMenu",
-       {kButtonOnWindows, kButtonOnLinux, kButtonOnMac}},
+       {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
       {"VornhaldEvents", vh3::kMiddleButtonIsDown, nullptr,
        "Tells whether the middle mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.MiddleButtonIsDown Then Pan",
-       {kButtonOnWindows, kButtonOnLinux, kButtonOnMac}},
+       {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
       {"VornhaldEvents", vh3::kDoubleClickDistance, nullptr,
        "Tells how far the pointer may move between the two clicks of a double-click.",
        {}, "the distance in pixels (points on macOS)",
