@@ -26,8 +26,4 @@ uint8_t *MemoryBlockPtr(REALobject block) {
 
 void RaiseOutOfBounds() { host::RaiseException("OutOfBoundsException"); }
 
-bool BlocksGiven(REALobject a, REALobject b) {
-  if (a && b) return true;
-  host::RaiseException("NilObjectException");
-  return false;
-}
+void RaiseNilObject() { host::RaiseException("NilObjectException"); }

@@ -38,7 +38,16 @@ inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffse
 // host cannot.
 void RaiseOutOfBounds();
 
+// Raises NilObjectException in the calling Xojo code; nothing when the host
+// cannot.
+void RaiseNilObject();
+
 // Whether a call's blocks are all there: when `a` or `b` is Nil, raises
 // NilObjectException once and answers false, having asked the host for
-// nothing else. A call on one block passes it twice.
-bool BlocksGiven(REALobject a, REALobject b);
+// nothing else. A call on one block passes it twice. Inline: every bit
+// method runs it.
+inline bool BlocksGiven(REALobject a, REALobject b) {
+  if (a && b) return true;
+  RaiseNilObject();
+  return false;
+}
