@@ -11,25 +11,33 @@ constexpr const char *kBitNumbering =
     "Bits are numbered from the most significant bit: bit 0 is the bit of value "
     "<code>&amp;h80</code> in byte 0, bit 7 the bit of value <code>&amp;h01</code>, bit 8 the "
     "bit of value <code>&amp;h80</code> in byte 1. Bit <i>n</i> lies in byte "
-    "<code><i>n</i> \\ 8</code>.";
+    "<code>Floor(<i>n</i> / 8)</code>, at bit <code><i>n</i> - 8 * Floor(<i>n</i> / 8)</code> "
+    "(0 to 7) of that byte, negative <i>n</i> included: bit -1 is bit 7 of the byte before, "
+    "bit -8 its bit 0.";
 constexpr const char *kInsideBlock =
-    "When the byte addressed lies outside the block, the call raises an "
-    "<code>OutOfBoundsException</code> and reads and writes nothing, as the block's own methods "
-    "do; <code>BitTst</code> then returns False. A block made from a <code>Ptr</code> has no "
-    "known size: on it the byte is not checked and must lie inside the memory.";
+    "When the byte addressed lies outside the block, before its first byte or after its last, "
+    "the call raises an <code>OutOfBoundsException</code> and reads and writes nothing, as the "
+    "block's own methods do; <code>BitTst</code> then returns False. So does a Nil block, with a "
+    "<code>NilObjectException</code>. A block made from a <code>Ptr</code> has no known size: on "
+    "it the byte is not checked and must lie inside the memory.";
 constexpr const char *kOffsetForm =
-    "The bit is counted from byte <code>byteOffset</code> of the block, so for non-negative "
-    "arguments this form addresses bit <code>8 * byteOffset + bit</code>; with "
+    "The bit is counted from byte <code>byteOffset</code> of the block: this form addresses bit "
+    "<code>8 * byteOffset + bit</code> of the block for arguments of either sign, so "
+    "<code>mb.BitSet(1, -1)</code> is the same as <code>mb.BitSet(7)</code> and "
+    "<code>mb.BitSet(-1, 8)</code> the same as <code>mb.BitSet(0)</code>; with "
     "<code>byteOffset</code> 0 it is the same as the form without it.";
 constexpr const char *kRunNotes =
     "A run is given by a block, a byte offset and a bit offset; bit <i>k</i> of the run is bit "
-    "<code>bitOffset + k</code> counted from byte <code>byteOffset</code>. Runs may start at any "
-    "bit.";
+    "<code>8 * byteOffset + bitOffset + k</code> of the block, for offsets of either sign: a run "
+    "from byte offset 1 and bit offset -8 starts at bit 0. Runs may start at any bit.";
 constexpr const char *kRunsInside =
-    "When a byte that either run covers lies outside its block, the call raises an "
-    "<code>OutOfBoundsException</code> and reads and writes nothing (<code>CompareBits</code> "
-    "then returns False). A block made from a <code>Ptr</code> has no known size: runs in it are "
-    "not checked and must lie inside the memory.";
+    "When a byte that either run covers lies outside its block, before its first byte or after "
+    "its last, the call raises an <code>OutOfBoundsException</code> and reads and writes nothing "
+    "(<code>CompareBits</code> then returns False). A Nil block raises a "
+    "<code>NilObjectException</code> and reads and writes nothing, whatever "
+    "<code>bitCount</code> is (<code>CompareBits</code> then returns False). A block made from "
+    "a <code>Ptr</code> has no known size: runs in it are not checked and must lie inside the "
+    "memory.";
 
 constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
 constexpr const char *kDockElsewhere =
@@ -81,7 +89,10 @@ const std::vector<OwnerDoc> &Owners() {
        "buttons, caret blinking, the double-click time and the double-click and drag distances. "
        "Every member is shared; no instance is ever made.",
        {},
-       "On Windows and Linux every member may be called from preemptive threads. On macOS every "
+       "On Windows and Linux every member may be called from preemptive threads; on Windows "
+       "<code>LeftButtonIsDown</code>, <code>RightButtonIsDown</code> and "
+       "<code>MiddleButtonIsDown</code> answer for the main thread only (on another thread they "
+       "give that thread's own input state, where no button is down). On macOS every "
        "member but <code>GetMouse</code> may: <code>GetMouse</code> reads the application's key "
        "window, which AppKit lets only the main thread touch, so on any other thread it raises "
        "<code>ThreadAccessingUIException</code> and gives Nil; the others call CoreGraphics and "
@@ -278,7 +289,8 @@ const std::vector<MemberDoc> &Members() {
         {"bitOffsetB", "the second run's first bit, counted from that byte"},
         bitCount},
        "True when the runs are equal, False at the first bit that differs",
-       {kRunNotes, kBitNumbering, "A <code>bitCount</code> of 0 or less gives True.",
+       {kRunNotes, kBitNumbering,
+        "A <code>bitCount</code> of 0 or less gives True when neither block is Nil.",
         kRunsInside},
        "Dim a As New MemoryBlock(1)\nDim b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
        "&hAF\nDim same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nDim "
@@ -340,28 +352,37 @@ const std::vector<MemberDoc> &Members() {
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.LeftButtonIsDown Then System.DebugLog(\"the left button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
-        "from its message queue, not the hardware's state at the moment of the call.",
-        "the X pointer's button state; False without an X display or X library.",
-        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
-        "call."}},
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
       {"VornhaldEvents", vh3::kRightButtonIsDown, nullptr,
        "Tells whether the right mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.RightButtonIsDown Then System.DebugLog(\"the right button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
-        "from its message queue, not the hardware's state at the moment of the call.",
-        "the X pointer's button state; False without an X display or X library.",
-        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
-        "call."}},
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
       {"VornhaldEvents", vh3::kMiddleButtonIsDown, nullptr,
        "Tells whether the middle mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
        "If VornhaldEvents.MiddleButtonIsDown Then System.DebugLog(\"the middle button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
-        "from its message queue, not the hardware's state at the moment of the call.",
-        "the X pointer's button state; False without an X display or X library.",
-        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
-        "call."}},
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
       {"VornhaldEvents", vh3::kDoubleClickDistance, nullptr,
        "Tells how far the pointer may move between the two clicks of a double-click.",
        {}, "the distance in pixels (points on macOS)",

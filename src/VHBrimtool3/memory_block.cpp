@@ -25,3 +25,5 @@ uint8_t *MemoryBlockPtr(REALobject block) {
 }
 
 void RaiseOutOfBounds() { host::RaiseException("OutOfBoundsException"); }
+
+void RaiseNilObject() { host::RaiseException("NilObjectException"); }

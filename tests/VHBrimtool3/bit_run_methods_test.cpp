@@ -191,8 +191,7 @@ TEST_F(BitRuns, WithoutADataAddressCopyWritesNothingAndCompareIsFalse) {
   EXPECT_EQ(host().Bytes(b), Guarded({0x00}));
   EXPECT_EQ(compare(a, G, 0, a, G, 0, 8), 0);
   EXPECT_EQ(compare(a, G, 0, a, G, 0, 0), 0);
-  copy(nullptr, 0, 0, b, G, 0, 8);
-  EXPECT_EQ(compare(a, G, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(host().TakeRaised(), Strings());
 }
 
 }  // namespace

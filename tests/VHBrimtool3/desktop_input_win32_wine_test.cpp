@@ -4,6 +4,8 @@
 #include "brimtool3_fixture.h"
 
 #include <windows.h>
+
+#include <cstdio>
 #include "VHBrimtool3/declarations.h"
 
 namespace vhtest {
@@ -202,37 +204,88 @@ TEST_F(DesktopInput, RectangleSettingsReportTheLargerSide) {
   }
 }
 
+const struct Button {
+  const char *declaration;
+  DWORD down, up;
+} kButtons[] = {
+    {vh3::kLeftButtonIsDown, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+    {vh3::kRightButtonIsDown, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+    {vh3::kMiddleButtonIsDown, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
+};
+
+// Sends one mouse event into the pointer's window and takes it from this
+// thread's queue.
+void SendButton(DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+  PumpMessages();
+}
+
 // Each button reads as down after its press has been taken from the queue,
 // and as up after its release; the other two buttons stay up meanwhile.
 TEST_F(DesktopInput, ButtonsFollowTheInputTheThreadHasTaken) {
-  struct Button {
-    const char *declaration;
-    DWORD down, up;
-  } buttons[] = {
-      {vh3::kLeftButtonIsDown, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
-      {vh3::kRightButtonIsDown, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
-      {vh3::kMiddleButtonIsDown, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
-  };
   FrontWindow window(100, 100, 200, 200);
   const POINT origin = window.ClientOrigin();
   SetCursorPos(origin.x + 100, origin.y + 100);
   PumpMessages();
-
-  auto send = [](DWORD flags) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
-    PumpMessages();
-  };
-  for (const Button &pressed : buttons) {
-    send(pressed.down);
-    for (const Button &b : buttons) {
+  for (const Button &pressed : kButtons) {
+    SendButton(pressed.down);
+    for (const Button &b : kButtons) {
       EXPECT_EQ(Boolean(b.declaration)(), &b == &pressed ? 1 : 0)
           << b.declaration << " while " << pressed.declaration << " is pressed";
     }
-    send(pressed.up);
+    SendButton(pressed.up);
     EXPECT_EQ(Boolean(pressed.declaration)(), 0) << pressed.declaration << " after release";
+  }
+}
+
+// One call of a button member on a thread of its own, which has no window
+// and has taken no input; and, beside it, what the system's asynchronous
+// state (GetAsyncKeyState) says on that thread.
+struct OtherThreadAnswer {
+  BooleanFn member;
+  int virtualKey;
+  RBBoolean answer = 0;
+  bool asyncDown = false;
+};
+
+DWORD WINAPI AskOnThisThread(void *context) {
+  auto *ask = static_cast<OtherThreadAnswer *>(context);
+  ask->answer = ask->member();
+  ask->asyncDown = (static_cast<uint16_t>(GetAsyncKeyState(ask->virtualKey)) & 0x8000u) != 0;
+  return 0;
+}
+
+// While the main thread, whose window took the press, holds a button down,
+// a member called on another thread answers that thread's own input state,
+// in which no button was ever pressed: False. (The system's asynchronous
+// state there says the button is down.) The Help says so.
+TEST_F(DesktopInput, ButtonsOnAnotherThreadAnswerThatThreadsOwnInputState) {
+  const int virtualKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+  FrontWindow window(100, 100, 200, 200);
+  const POINT origin = window.ClientOrigin();
+  SetCursorPos(origin.x + 100, origin.y + 100);
+  PumpMessages();
+  for (size_t i = 0; i < 3; ++i) {
+    const Button &pressed = kButtons[i];
+    SendButton(pressed.down);
+    OtherThreadAnswer ask;
+    ask.member = Boolean(pressed.declaration);
+    ask.virtualKey = virtualKeys[i];
+    HANDLE thread = CreateThread(nullptr, 0, &AskOnThisThread, &ask, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    const RBBoolean onMain = ask.member();
+    std::printf("%s while held: main thread %s, other thread %s (GetAsyncKeyState there: %s)\n",
+                pressed.declaration, onMain ? "True" : "False", ask.answer ? "True" : "False",
+                ask.asyncDown ? "down" : "up");
+    EXPECT_EQ(onMain, 1) << pressed.declaration;
+    EXPECT_EQ(ask.answer, 0) << pressed.declaration;
+    EXPECT_TRUE(ask.asyncDown) << pressed.declaration;
+    SendButton(pressed.up);
   }
 }
 

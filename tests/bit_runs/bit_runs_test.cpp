@@ -208,8 +208,7 @@ Generated Generate(Rng &rng, Kind kind) {
     if (rng.Percent(50)) {
       int64_t bit = c.bitB + rng.Range(0, c.count - 1);
       int64_t byte = c.byteB + (bit >> 3);
-      if (bit % 8 >= 0)
-        other[static_cast<size_t>(byte)] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+      other[static_cast<size_t>(byte)] ^= static_cast<uint8_t>(0x80u >> (bit & 7));
     }
   }
   return out;
@@ -397,7 +396,8 @@ TEST(BitRunsSweep, RepeatAroundTheWordByWordLimit) {
 
 // Known results, so that the walk itself is held to the numbering: bit 0 is
 // a byte's most significant bit, a run may overlap itself, and a negative
-// bit position has no bit.
+// bit position counts back from the base: bit -1 is bit 7 of the byte
+// before it.
 TEST(BitRunsKnown, CopyResults) {
   struct Known {
     const char *what;
@@ -431,9 +431,19 @@ TEST(BitRunsKnown, CopyResults) {
        1,
        70,
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x80}},
-      // Bit -8 is the top bit of the byte before the base; bits -7 to -1
-      // have no position: they read as 0 and aren't written.
-      {"negative bit offsets", {0xFF, 0xFF}, 1, -8, {0x00, 0x00}, 1, -4, 12, {0x00, 0x0F}},
+      // From bit 0 of byte 0 to bit 4 of byte 0, both counted back from byte 1.
+      {"negative bit offsets", {0xFF, 0xFF}, 1, -8, {0x00, 0x00}, 1, -4, 12, {0x0F, 0xFF}},
+      {"bit -1 is bit 7 of the byte before", {0x01, 0x00}, 1, -1, {0x00, 0x00}, 2, -2, 2,
+       {0x00, 0x02}},
+      {"100 bits, bit -3 of byte 2 to bit -20 of byte 3",
+       {0x00, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       2,
+       -3,
+       Bytes(14, 0x00),
+       3,
+       -20,
+       100,
+       {0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
   };
   for (const Known &k : cases) {
     for (bool fast : {false, true}) {
