@@ -175,9 +175,9 @@ const std::vector<OwnerDoc> &Owners() {
 const std::vector<MemberDoc> &Members() {
   // Parameters that recur.
   const ParamDoc data{"data", "the block whose bit is meant"};
-  const ParamDoc bit{"bit", "the bit's number, counted from the first bit of the block"};
-  const ParamDoc offsetBit{"bit", "the bit's number, counted from the first bit of byte <code>byteOffset</code>"};
-  const ParamDoc byteOffset{"byteOffset", "the byte the bit numbers are counted from (0 is the first)"};
+  const ParamDoc bit{"bit", "the bit's number, counted from the first bit of the block; a negative number lies before the block"};
+  const ParamDoc offsetBit{"bit", "the bit's number, counted from the first bit of byte <code>byteOffset</code>; it may be negative or 8 and more, since only <code>8 * byteOffset + bit</code> counts"};
+  const ParamDoc byteOffset{"byteOffset", "the byte the bit numbers are counted from (0 is the first); it may be negative"};
   const ParamDoc bitCount{"bitCount", "how many bits the runs hold; 0 or less for none"};
   static const std::vector<MemberDoc> members = {
       // --- VornhaldBitwiseModule: words -----------------------------------------
@@ -262,10 +262,10 @@ const std::vector<MemberDoc> &Members() {
        "<code>dest</code>. Only the bits of the destination run change.",
        {{"src", "the block read from"},
         {"srcByteOffset", "the byte of <code>src</code> the source run is counted from"},
-        {"srcBitOffset", "the source run's first bit, counted from that byte"},
+        {"srcBitOffset", "the source run's first bit, counted from that byte; it may be negative or 8 and more"},
         {"dest", "the block written to; may be <code>src</code> itself"},
         {"dstByteOffset", "the byte of <code>dest</code> the destination run is counted from"},
-        {"dstBitOffset", "the destination run's first bit, counted from that byte"},
+        {"dstBitOffset", "the destination run's first bit, counted from that byte; it may be negative or 8 and more"},
         bitCount},
        nullptr,
        {kRunNotes, kBitNumbering,
@@ -283,10 +283,10 @@ const std::vector<MemberDoc> &Members() {
        "Compares two runs of <code>bitCount</code> bits bit for bit. Neither block is changed.",
        {{"blockA", "the block of the first run"},
         {"byteOffsetA", "the byte of <code>blockA</code> the first run is counted from"},
-        {"bitOffsetA", "the first run's first bit, counted from that byte"},
+        {"bitOffsetA", "the first run's first bit, counted from that byte; it may be negative or 8 and more"},
         {"blockB", "the block of the second run; may be <code>blockA</code> itself"},
         {"byteOffsetB", "the byte of <code>blockB</code> the second run is counted from"},
-        {"bitOffsetB", "the second run's first bit, counted from that byte"},
+        {"bitOffsetB", "the second run's first bit, counted from that byte; it may be negative or 8 and more"},
         bitCount},
        "True when the runs are equal, False at the first bit that differs",
        {kRunNotes, kBitNumbering,
