@@ -40,7 +40,11 @@ constexpr FlagPair kOpenFlags[] = {
     {0x1000000, O_CLOEXEC},
 };
 
-extern "C" int MacOpen(const char *path, int macFlags, ...) {
+}  // namespace
+
+// Outside the unnamed namespace: the assembly below reaches these by name.
+extern "C" __attribute__((used)) int MacOpenWithMode(const char *path, int macFlags,
+                                                     int modeArgument) {
   int flags = macFlags & 0x3;
   int rest = macFlags & ~0x3;
   for (const FlagPair &pair : kOpenFlags) {
@@ -54,15 +58,40 @@ extern "C" int MacOpen(const char *path, int macFlags, ...) {
     errno = EINVAL;
     return -1;
   }
-  mode_t mode = 0;
+  // The mode is read only when the caller passed one (O_CREAT).
+  const mode_t mode = (macFlags & 0x0200) ? static_cast<mode_t>(modeArgument) : 0;
+  return open(path, flags, mode);
+}
+
+#if defined(__aarch64__)
+// Apple's arm64 convention passes every variadic argument on the stack, in
+// 8-byte slots, where AAPCS64 passes it in the next free register: open's
+// mode is the first stack slot at entry, not w2. Read only with O_CREAT (a
+// caller without it left none, and the slot is then its own stack memory).
+extern "C" int MacOpen(const char *path, int macFlags, ...);
+asm(".text\n"
+    ".globl MacOpen\n"
+    ".type MacOpen, %function\n"
+    "MacOpen:\n"
+    "  ldr w2, [sp]\n"
+    "  b MacOpenWithMode\n"
+    ".size MacOpen, .-MacOpen\n");
+#else
+// x86-64 and i386 pass variadic arguments as the system's own C library
+// reads them.
+extern "C" int MacOpen(const char *path, int macFlags, ...) {
+  int mode = 0;
   if (macFlags & 0x0200) {
     va_list args;
     va_start(args, macFlags);
-    mode = static_cast<mode_t>(va_arg(args, int));
+    mode = va_arg(args, int);
     va_end(args);
   }
-  return open(path, flags, mode);
+  return MacOpenWithMode(path, macFlags, mode);
 }
+#endif
+
+namespace {
 
 // --- The macOS mutex: 64 bytes, a signature word, then opaque state --------
 
@@ -376,7 +405,12 @@ const Shim kShims[] = {
     {"_pthread_mutex_unlock", Address(&MacMutexUnlock)},
     {"_pthread_mutex_trylock", Address(&MacMutexTrylock)},
     {"_pthread_atfork", Address(&MacPthreadAtfork)},
+#if defined(__aarch64__)
+    // arm64 has only the 64-bit-inode struct stat, under the plain name.
+    {"_fstat", Address(&MacFstat)},
+#else
     {"_fstat$INODE64", Address(&MacFstat)},
+#endif
     {"_dladdr", Address(&MacDladdr)},
     {"_dlopen", Address(&MacDlopen)},
     {"___cxa_atexit", Address(&MacCxaAtexit)},

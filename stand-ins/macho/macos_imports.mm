@@ -60,7 +60,9 @@ const Import kImports[] = {
     {kLibSystem, "dyld_stub_binder", Address(&StubBinder)},
     // libobjc
     {kLibObjc, "_objc_msgSend", Address(&MessageBridge)},
+#if defined(__x86_64__)
     {kLibObjc, "_objc_msgSend_stret", Address(&MessageBridgeStret)},
+#endif
     // AppKit
     {kAppKit, "_NSApp", &NSApp},
     // CoreFoundation
@@ -129,6 +131,7 @@ extern "C" IMP macos_imports_LookUp(void *receiver, const char *selectorName, SE
   return objc_msg_lookup(object, *selector);
 }
 
+#if defined(__x86_64__)
 // The bridges. Frame: 8 argument registers xmm0-7 at 0..127, rdi rsi rdx
 // rcx r8 r9 rax (al: the vector registers a variadic call uses) at
 // 128..176, the looked-up selector at 184; 192 bytes keep the stack
@@ -200,5 +203,44 @@ asm(".text\n"
     "  mov %rdi, %rax\n"
     "  ret\n"
     ".size MessageBridgeStret, .-MessageBridgeStret\n");
+
+#elif defined(__aarch64__)
+// The bridge. Frame (224 bytes, 16-aligned): x29 and x30 at 0, the argument
+// registers x0-x7 at 16..79, x8 (where a struct result in memory goes) at
+// 80, the looked-up selector at 88, q0-q7 at 96..223. After the frame is
+// popped the stack is as the caller left it, so arguments on the stack reach
+// the method in place. A struct result goes through x8 on both sides, so one
+// bridge serves every signature. x16 is the scratch register a veneer may
+// use anyway.
+asm(".text\n"
+    ".globl MessageBridge\n"
+    ".type MessageBridge, %function\n"
+    "MessageBridge:\n"
+    "  cbz x0, 1f\n"
+    "  stp x29, x30, [sp, #-224]!\n"
+    "  mov x29, sp\n"
+    "  stp x0, x1, [sp, #16]\n  stp x2, x3, [sp, #32]\n"
+    "  stp x4, x5, [sp, #48]\n  stp x6, x7, [sp, #64]\n"
+    "  str x8, [sp, #80]\n"
+    "  stp q0, q1, [sp, #96]\n  stp q2, q3, [sp, #128]\n"
+    "  stp q4, q5, [sp, #160]\n  stp q6, q7, [sp, #192]\n"
+    "  add x2, sp, #88\n"
+    "  bl macos_imports_LookUp\n"
+    "  mov x16, x0\n"
+    "  ldp q0, q1, [sp, #96]\n  ldp q2, q3, [sp, #128]\n"
+    "  ldp q4, q5, [sp, #160]\n  ldp q6, q7, [sp, #192]\n"
+    "  ldp x0, x1, [sp, #16]\n  ldp x2, x3, [sp, #32]\n"
+    "  ldp x4, x5, [sp, #48]\n  ldp x6, x7, [sp, #64]\n"
+    "  ldr x8, [sp, #80]\n"
+    "  ldr x1, [sp, #88]\n"
+    "  ldp x29, x30, [sp], #224\n"
+    "  br x16\n"
+    // nil: 0 in every result register (x0, x1, and d0-d3 for a rectangle).
+    "1:\n"
+    "  mov x1, #0\n"
+    "  movi d0, #0\n  movi d1, #0\n  movi d2, #0\n  movi d3, #0\n"
+    "  ret\n"
+    ".size MessageBridge, .-MessageBridge\n");
+#endif
 
 }  // namespace macos_imports
