@@ -50,14 +50,14 @@ constexpr NSUInteger kRightButton = 1u << 1;
 constexpr NSUInteger kMiddleButton = 1u << 2;
 
 RBBoolean ButtonIsDown(NSUInteger button) {
-  return ([NSEvent pressedMouseButtons] & button) != 0 ? 1 : 0;
+  return (appkit::PressedMouseButtons() & button) != 0 ? 1 : 0;
 }
 
 // The pointer relative to the top left of the key window's content area.
 bool PointerInKeyWindow(int32_t &x, int32_t &y) {
-  NSWindow *window = [NSApp keyWindow];
+  NSWindow *window = appkit::KeyWindow(NSApp);
   if (!window) return false;
-  const NSRect content = [window contentRectForFrameRect:[window frame]];
+  const NSRect content = appkit::ContentRectForFrameRect(window, appkit::Frame(window));
   const CGRect mainDisplay = CGDisplayBounds(CGMainDisplayID());
   CGEventRef event = CGEventCreate(nullptr);
   if (!event) return false;
@@ -87,7 +87,7 @@ REALobject VornhaldEvents_GetMouse() {
 RBBoolean VornhaldEvents_CursorBlink() { return 0; }
 
 RBInteger VornhaldEvents_DoubleClickTime() {
-  return desktop_input::ToScreenCoordinate([NSEvent doubleClickInterval] * 1000.0) / 16;
+  return desktop_input::ToScreenCoordinate(appkit::DoubleClickInterval() * 1000.0) / 16;
 }
 
 RBBoolean VornhaldEvents_LeftButtonIsDown() { return ButtonIsDown(kLeftButton); }
