@@ -103,6 +103,16 @@ endfunction()
 # too; the project's SDK stubs (src/platform/macos-sdk) have only what the code uses.
 function(vh_use_appkit target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
+  if(VH_MACOS_OBJC_AS_CXX)
+    # The 32-bit library (cmake/toolchains/macos-i386.cmake): the Cocoa
+    # sources as plain C++, with no Objective-C metadata.
+    get_target_property(_sources ${target} SOURCES)
+    foreach(_source IN LISTS _sources)
+      if(_source MATCHES "[.]mm$")
+        set_source_files_properties(${_source} PROPERTIES LANGUAGE CXX COMPILE_OPTIONS "-xc++")
+      endif()
+    endforeach()
+  endif()
   target_link_options(${target} PRIVATE -Wl,-exported_symbol,_REALPluginMain)
   set(_libraries)
   foreach(_framework IN LISTS ARGN)

@@ -74,8 +74,8 @@ bool PointerInKeyWindow(int32_t &x, int32_t &y) {
 
 void VornhaldEvents_SetMouse(double x, double y) {
   CGPoint point;
-  point.x = desktop_input::ToScreenCoordinate(x);
-  point.y = desktop_input::ToScreenCoordinate(y);
+  point.x = static_cast<CGFloat>(desktop_input::ToScreenCoordinate(x));
+  point.y = static_cast<CGFloat>(desktop_input::ToScreenCoordinate(y));
   CGWarpMouseCursorPosition(point);
 }
 

@@ -19,6 +19,10 @@
 
 #include "macho_image.h"
 
+#if defined(__i386__)
+extern "C" unsigned long long __umoddi3(unsigned long long a, unsigned long long b);
+#endif
+
 namespace macos_libsystem {
 namespace {
 
@@ -93,11 +97,11 @@ extern "C" int MacOpen(const char *path, int macFlags, ...) {
 
 namespace {
 
-// --- The macOS mutex: 64 bytes, a signature word, then opaque state --------
+// --- The macOS mutex: a signature word, then opaque state -----------------
 
 struct MacMutex {
   long signature;
-  char opaque[56];
+  char opaque[sizeof(long) == 8 ? 56 : 40];  // 64 bytes in all, 44 on i386
 };
 constexpr long kMutexStaticInit = 0x32AAABA7;
 static_assert(sizeof(pthread_mutex_t) <= sizeof(MacMutex::opaque), "glibc's mutex fits");
@@ -196,7 +200,7 @@ struct MacStat {
   int32_t st_lspare;
   int64_t st_qspare[2];
 };
-static_assert(sizeof(MacStat) == 144, "macOS's struct stat");
+static_assert(sizeof(MacStat) == (sizeof(long) == 8 ? 144 : 108), "macOS's struct stat");
 
 extern "C" int MacFstat(int fd, MacStat *out) {
   struct stat status;
@@ -269,7 +273,7 @@ struct MacIfaddrs {
   void *ifa_dstaddr;
   void *ifa_data;
 };
-static_assert(sizeof(MacIfaddrs) == 56, "macOS's struct ifaddrs");
+static_assert(sizeof(MacIfaddrs) == 7 * sizeof(void *), "macOS's struct ifaddrs");
 
 struct MacSockaddrIn {
   uint8_t sin_len;
@@ -410,6 +414,10 @@ const Shim kShims[] = {
     {"_fstat", Address(&MacFstat)},
 #else
     {"_fstat$INODE64", Address(&MacFstat)},
+#endif
+#if defined(__i386__)
+    // 64-bit integer division: libgcc's, where macOS has compiler-rt's.
+    {"___umoddi3", Address(&::__umoddi3)},
 #endif
     {"_dladdr", Address(&MacDladdr)},
     {"_dlopen", Address(&MacDlopen)},

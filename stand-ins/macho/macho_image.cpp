@@ -562,7 +562,8 @@ bool Image::Loader::Map() {
   low = mapped.front()->vmaddr;
   const uint64_t high = mapped.back()->vmaddr + mapped.back()->vmsize;
   if (high - low > kMaxImageSpan) return Fail("address range too large");
-  const uint64_t span = (high - low + page - 1) / page * page;
+  // Within kMaxImageSpan, so a size_t on every machine.
+  const size_t span = static_cast<size_t>((high - low + page - 1) / page * page);
 
   const Segment *headerSegment = nullptr;
   for (const Segment *s : mapped) {
@@ -576,7 +577,8 @@ bool Image::Loader::Map() {
   image.region_ = static_cast<uint8_t *>(region);
   image.regionSize_ = span;
   for (const Segment *s : mapped) {
-    std::memcpy(image.region_ + (s->vmaddr - low), file.data + s->fileoff, s->filesize);
+    std::memcpy(image.region_ + (s->vmaddr - low), file.data + s->fileoff,
+                static_cast<size_t>(s->filesize));
   }
   image.header_ = image.region_ + (headerVmaddr - low);
   const std::lock_guard<std::mutex> hold(gMappedLock);
@@ -588,7 +590,7 @@ bool Image::Loader::Map() {
 // null when they are not wholly inside it.
 uint8_t *Image::Loader::Address(uint64_t segment, uint64_t offset, uint64_t width) {
   if (segment >= segments.size()) return nullptr;
-  const Segment &s = segments[segment];
+  const Segment &s = segments[static_cast<size_t>(segment)];
   if (offset > s.vmsize || width > s.vmsize - offset) return nullptr;
   return image.region_ + (s.vmaddr - low) + offset;
 }
@@ -784,7 +786,7 @@ bool Image::Loader::Protect() {
     int prot = (s.initprot & kProtRead ? PROT_READ : 0) | (s.initprot & kProtWrite ? PROT_WRITE : 0) |
                (s.initprot & kProtExecute ? PROT_EXEC : 0);
     const uint64_t length = (s.vmsize + page - 1) / page * page;
-    if (mprotect(image.region_ + (s.vmaddr - low), length, prot) != 0) {
+    if (mprotect(image.region_ + (s.vmaddr - low), static_cast<size_t>(length), prot) != 0) {
       return Fail("mprotect of " + s.name + " failed");
     }
   }

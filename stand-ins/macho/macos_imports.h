@@ -42,13 +42,22 @@ void *Resolve(const std::string &library, const std::string &symbol);
 // Declared here for a one-integer-argument call; cast it for others.
 extern "C" uintptr_t MessageBridge(void *receiver, const char *selectorName, uintptr_t arg);
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 // objc_msgSend_stret, for a message whose result is a struct returned in
 // memory (an NSRect): the result's address comes first, in rdi, then the
 // receiver and the selector's name. The same bridge; nil leaves the result
 // untouched. Declared for a message without arguments; cast it for others.
 // (arm64 has none: a struct result's address is in x8 for objc_msgSend.)
 extern "C" void MessageBridgeStret(void *result, void *receiver, const char *selectorName);
+#endif
+
+#if defined(__i386__)
+// The 32-bit library registers its selectors through sel_registerName,
+// which is GCC's runtime's here, so on i386 the bridges get a selector of
+// that runtime, not a name (declared as a name above for the 64-bit
+// builds' tests). objc_msgSend_fpret is the same bridge, but nil answers
+// 0.0 on the x87 stack.
+extern "C" double MessageBridgeFpret(void *receiver, const void *selector);
 #endif
 
 }  // namespace macos_imports
