@@ -51,7 +51,7 @@ awk '
   /^[ \t]*\.section[ \t]+__IMPORT,__pointers/ { print "\t.section\t__DATA,__data"; pointers = 1; next }
   /^[ \t]*\.(section|text|data|const|cstring)([ \t]|$)/ { pointers = 0 }
   pointers && /^L.*:[ \t]*$/ { print "___vh_pointer" ++count ":" }
-  ($1 == "calll" || $1 == "jmp") && NF == 2 {
+  ($1 == "calll" || $1 == "jmp") && (NF == 2 || $3 == "##") {
     name = $2
     gsub(/"/, "", name)
     if (name in imported) {

@@ -195,7 +195,7 @@ inline NSRect ContentRectForFrameRect(NSWindow *window, NSRect frame) {
 }
 inline NSUInteger PressedMouseButtons() { return [NSEvent pressedMouseButtons]; }
 inline NSTimeInterval DoubleClickInterval() { return [NSEvent doubleClickInterval]; }
-#else
+#elif defined(__APPLE__)
 // objc_msgSend (or a variant) cast to the message's signature, with the
 // selector registered by name. A message to nil answers 0, nil or NO, and
 // 0.0 through objc_msgSend_fpret; objc_msgSend_stret leaves a struct

@@ -210,7 +210,9 @@ TEST_F(Brimtool5, OnlyAnAnswerByteOfExactlyOneReadsTrue) {
 
 TEST_F(Brimtool5, HandleIsReadAtTheHostsWordSize) {
   // The stand-in's windows live on the heap, above 4 GiB on this machine: a
-  // handle cut to 32 bits would send to a wrong address and crash.
+  // handle cut to 32 bits would send to a wrong address and crash. (A
+  // 32-bit host's handle is 32 bits: nothing to cut.)
+  if (sizeof(void *) == 4) GTEST_SKIP() << "a 32-bit process";
   NativeWindow native = appkit_standin::NewWindow();
   ASSERT_GT(static_cast<uintptr_t>(native), uintptr_t{UINT32_MAX}) << "the check needs a high address";
   appkit_standin::SetShowsBadgeAnswer(native, 1);
