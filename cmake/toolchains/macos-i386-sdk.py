@@ -11,6 +11,9 @@ project's own (usr/include, linked). imports.txt lists every exported name,
 for the compiler launcher (macos-i386-cc.sh).
 
   macos-i386-sdk.py SOURCE_SDK OUTPUT_DIR CLANG LINKER
+  macos-i386-sdk.py --stub TBD OUTPUT_DYLIB CLANG LINKER SDK_DIR
+The second form makes one more library, linked with SDK_DIR's libSystem,
+and lists its names in OUTPUT_DYLIB.imports beside SDK_DIR's imports.txt.
 """
 import os
 import re
@@ -58,6 +61,13 @@ def build(stub, out_path, clang, linker, link_with, exported):
 
 
 def main():
+    if sys.argv[1] == "--stub":
+        stub, out_path, clang, linker, sdk = sys.argv[2:7]
+        exported = []
+        build(stub, out_path, clang, linker, [os.path.join(sdk, "usr/lib/libSystem.dylib")], exported)
+        with open(os.path.join(sdk, "imports.txt")) as sdk_names, open(out_path + ".imports", "w") as listing:
+            listing.write(sdk_names.read() + "".join(name + "\n" for name in exported))
+        return
     source_sdk, out, clang, linker = sys.argv[1:5]
     lib = os.path.join(out, "usr", "lib")
     os.makedirs(lib, exist_ok=True)
