@@ -38,6 +38,37 @@ function(vh_add_standin_build target plugin)
   vh_add_plugin_library(${target} ${plugin} ${VH_STANDIN_PLUGIN_DIR} ${ARGN})
 endfunction()
 
+# The start-up of every DLL (src/platform/windows-sdk/dll_start.cpp).
+set(VH_DLL_START ${CMAKE_SOURCE_DIR}/src/platform/windows-sdk/dll_start.cpp)
+
+# vh_without_cxx_runtime(TARGET): in the x86 and x86-64 Windows builds,
+# TARGET's C++ is compiled for a DLL without the C++ runtime: no exceptions
+# and no RTTI (the arm64 toolchain compiles everything so). For the plugins
+# and the libraries linked into them.
+function(vh_without_cxx_runtime target)
+  if(WIN32 AND NOT VH_WINDOWS_SDK)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  endif()
+endfunction()
+
+# vh_mingw_dll_start(TARGET): a DLL of the x86 and x86-64 builds (MinGW-w64's
+# GCC) with the same start-up as the arm64 DLLs and nothing of MinGW's C
+# runtime, libstdc++ or winpthreads, so that nothing but the library's own
+# code runs at load, at unload and at process exit (no onexit table, no TLS
+# callbacks). The system DLLs come through MinGW's import libraries; libgcc
+# adds only the compiler's helpers (64-bit division on x86, stack probes).
+# The DLL loads on a machine without MinGW's runtime DLLs.
+function(vh_mingw_dll_start target)
+  target_sources(${target} PRIVATE ${VH_DLL_START})
+  vh_without_cxx_runtime(${target})
+  target_link_options(${target} PRIVATE -nostdlib)
+  # Last on the link line (GNU ld reads archives in order), after the
+  # libraries the target's own CMakeLists.txt adds: deferred to the end of
+  # that file (EVAL, since a deferred call reads variables when it runs).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL target_link_libraries [[${target}]] PRIVATE gcc msvcrt kernel32)")
+endfunction()
+
 function(vh_add_plugin_library name output_name dir)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE vh_host vh_platform)
@@ -81,11 +112,10 @@ function(vh_add_plugin_library name output_name dir)
   elseif(WIN32 AND VH_WINDOWS_SDK)
     # No C runtime (cmake/toolchains/windows-arm64.cmake): the DLL's own
     # start-up, and the system DLLs' import libraries made here.
-    target_sources(${name} PRIVATE ${VH_WINDOWS_SDK}/dll_start.cpp)
+    target_sources(${name} PRIVATE ${VH_DLL_START})
     target_link_libraries(${name} PRIVATE kernel32 msvcrt)
   elseif(WIN32)
-    # A DLL must load on a machine without MinGW's runtime DLLs.
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    vh_mingw_dll_start(${name})
   endif()
   if(WIN32)
     vh_add_version_resource(${name} ${output_name})

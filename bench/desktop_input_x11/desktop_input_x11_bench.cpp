@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "VHBrimtool3/declarations.h"
 #include "plugin_abi.h"
 #include "plugin_loader.h"
 #include "standin_host.h"
@@ -124,7 +125,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   host.SetLogging(false);
-  gLeft = host.FunctionAs<ButtonFn>("VornhaldEvents", "LeftButtonIsDown as Boolean");
+  gLeft = host.FunctionAs<ButtonFn>("VornhaldEvents", vh3::kLeftButtonIsDown);
   if (!gLeft) return 1;
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;

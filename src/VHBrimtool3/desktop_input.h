@@ -5,8 +5,9 @@
 // the test build against the project's user32 stand-in),
 // desktop_input_x11.cpp (Linux: X11, loaded at run time) and
 // desktop_input_cocoa.mm (macOS: CoreGraphics and AppKit). What they
-// share is in desktop_input.cpp: the Point objects GetMouse returns, and
-// the conversion of a coordinate the host passes.
+// share is in desktop_input.cpp: the Point objects GetMouse returns, the
+// conversion of a coordinate the host passes and that of the double-click
+// time.
 #pragma once
 
 #include <stdint.h>
@@ -23,9 +24,6 @@ RBBoolean VornhaldEvents_MiddleButtonIsDown();
 RBInteger VornhaldEvents_DoubleClickDistance();
 RBInteger VornhaldEvents_DragThreshold();
 
-// Empties the cached Point class and constructor; every REALPluginMain does.
-void ClearPointCache();
-
 namespace desktop_input {
 
 // A new REALbasic.Point made by the host, constructed with (x, y); null when
@@ -41,5 +39,9 @@ REALobject NewPoint(bool (*where)(int32_t &x, int32_t &y));
 // Truncation toward zero, saturated to the 32-bit range (NaN gives 0), so
 // no coordinate the host passes can make the conversion undefined.
 int32_t ToScreenCoordinate(double value);
+
+// A double-click time in the host's units: milliseconds / 16, truncated
+// (500 ms gives 31).
+int32_t DoubleClickTicks(int32_t milliseconds);
 
 }  // namespace desktop_input

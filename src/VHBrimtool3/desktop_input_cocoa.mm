@@ -18,8 +18,8 @@
 // - The button methods read [NSEvent pressedMouseButtons]: bit 0 left, 1
 //   right, 2 middle. This is the state of the hardware, as the user holds
 //   the buttons now, not the state of the event being handled.
-// - DoubleClickTime is [NSEvent doubleClickInterval] in Windows' units:
-//   milliseconds / 16, truncated (0.5 s gives 31).
+// - DoubleClickTime is [NSEvent doubleClickInterval] in Windows' units
+//   (desktop_input::DoubleClickTicks).
 // - What macOS does not expose answers fixed values: CursorBlink False (the
 //   caret blinks; macOS has no setting that stops it), DoubleClickDistance
 //   4 and DragThreshold 4 (Windows' defaults, in points).
@@ -87,7 +87,8 @@ REALobject VornhaldEvents_GetMouse() {
 RBBoolean VornhaldEvents_CursorBlink() { return 0; }
 
 RBInteger VornhaldEvents_DoubleClickTime() {
-  return desktop_input::ToScreenCoordinate(appkit::DoubleClickInterval() * 1000.0) / 16;
+  return desktop_input::DoubleClickTicks(
+      desktop_input::ToScreenCoordinate(appkit::DoubleClickInterval() * 1000.0));
 }
 
 RBBoolean VornhaldEvents_LeftButtonIsDown() { return ButtonIsDown(kLeftButton); }

@@ -54,7 +54,7 @@ REALobject VornhaldEvents_GetMouse() {
 RBBoolean VornhaldEvents_CursorBlink() { return GetCaretBlinkTime() == kNoBlink ? 1 : 0; }
 
 RBInteger VornhaldEvents_DoubleClickTime() {
-  return static_cast<int32_t>(GetDoubleClickTime()) / 16;
+  return desktop_input::DoubleClickTicks(static_cast<int32_t>(GetDoubleClickTime()));
 }
 
 RBBoolean VornhaldEvents_LeftButtonIsDown() { return ButtonIsDown(kVirtualKeyLeft); }

@@ -8,9 +8,9 @@ namespace {
 typedef void *(*OperatorConvertFn)(REALobject block);
 
 // "Operator_Convert() As Ptr", loaded from the first block that needs it and
-// shared by every thread that calls the bit methods. Emptied at every start
-// (ClearOperatorConvert, from PluginEntry).
-host::ObjectMethodCache<OperatorConvertFn> gOperatorConvert;
+// shared by every thread that calls the bit methods; kept for a start, as
+// the next host may answer otherwise.
+host::Kept<OperatorConvertFn, host::Lifetime::kStart> gOperatorConvert;
 
 }  // namespace
 
@@ -24,6 +24,6 @@ uint8_t *MemoryBlockPtr(REALobject block) {
   return static_cast<uint8_t *>(fn(block));
 }
 
-void ClearOperatorConvert() { gOperatorConvert.Clear(); }
-
 void RaiseOutOfBounds() { host::RaiseException("OutOfBoundsException"); }
+
+void RaiseNilObject() { host::RaiseException("NilObjectException"); }

@@ -4,7 +4,8 @@
 // size comes from the host's entry "memoryBlockGetSize" where the host has
 // it, else from the block's "Size" property (a lookup by name), and bits
 // outside a block of known size raise OutOfBoundsException, as the host's
-// own MemoryBlock does.
+// own MemoryBlock does. A Nil block raises NilObjectException, as the host's
+// own MemoryBlock methods do.
 #pragma once
 
 #include <stdint.h>
@@ -16,9 +17,6 @@
 // The block's data address, asked afresh on every call; null when there is
 // none (a nil block, no REALLoadObjectMethod, or no conversion method).
 uint8_t *MemoryBlockPtr(REALobject block);
-
-// Empties the cache; every REALPluginMain does.
-void ClearOperatorConvert();
 
 // Whether a run of `count` (>= 1) bits from bit `bitOffset` counted from
 // byte `byteOffset` of `block` (a single bit: count 1) may be read and
@@ -39,3 +37,17 @@ inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffse
 // Raises OutOfBoundsException in the calling Xojo code; nothing when the
 // host cannot.
 void RaiseOutOfBounds();
+
+// Raises NilObjectException in the calling Xojo code; nothing when the host
+// cannot.
+void RaiseNilObject();
+
+// Whether a call's blocks are all there: when `a` or `b` is Nil, raises
+// NilObjectException once and answers false, having asked the host for
+// nothing else. A call on one block passes it twice. Inline: every bit
+// method runs it.
+inline bool BlocksGiven(REALobject a, REALobject b) {
+  if (a && b) return true;
+  RaiseNilObject();
+  return false;
+}

@@ -12,22 +12,22 @@ constexpr const char *kTrueWindowDeclaration = "TrueWindow() as Window";
 typedef REALobject (*TrueWindowFn)(REALobject owner);
 
 // The owner's "TrueWindow() as Window", loaded from the first owner that
-// needs it. Never emptied: kept for the life of the process.
-host::ObjectMethodCache<TrueWindowFn> gTrueWindow;
+// needs it, and kept for the process: a later start uses it again.
+host::Kept<TrueWindowFn, host::Lifetime::kProcess> gTrueWindow;
 
 // The true window of a non-nil owner, holding one reference the caller gives
 // back with ReleaseTrueWindow; nil when the method cannot be had.
 REALobject TrueWindow(REALobject owner) {
   TrueWindowFn trueWindow = gTrueWindow.Get([owner] {
     return reinterpret_cast<TrueWindowFn>(
-        host::fetched::LoadObjectMethod(owner, kTrueWindowDeclaration));
+        host::LoadObjectMethod(owner, kTrueWindowDeclaration));
   });
   if (!trueWindow) return nullptr;
   return trueWindow(owner);
 }
 
 void ReleaseTrueWindow(REALobject window) {
-  host::fetched::UnlockObject(window);
+  host::UnlockObject(window);
 }
 
 // AppKit objects are the main thread's: elsewhere every member raises

@@ -1,5 +1,6 @@
 // VHBrimtoolLinux: the records of VornhaldEthernetUtilities and
 // VornhaldGUIDUtilities, and PluginEntry.
+#include "declarations.h"
 #include "host.h"
 #include "modules.h"
 #include "records.h"
@@ -9,13 +10,12 @@ namespace {
 using host::Method;
 
 REALmethodDefinition gEthernetMethods[] = {
-    Method(&GetEthernetAddress, "GetEthernetAddress(iID as Integer) as String",
-           kModuleMethodFlags),
-    Method(&GetEthernetAddressCount, "GetEthernetAddressCount() as Integer", kModuleMethodFlags),
+    Method(&GetEthernetAddress, vhlinux::kGetAddress, kModuleMethodFlags),
+    Method(&GetEthernetAddressCount, vhlinux::kGetCount, kModuleMethodFlags),
 };
 
 REALmethodDefinition gGUIDMethods[] = {
-    Method(&GenerateGUID, "GenerateGUID(formated as Boolean) as String", kModuleMethodFlags),
+    Method(&GenerateGUID, vhlinux::kGenerateGUID, kModuleMethodFlags),
 };
 
 REALmoduleDefinition gEthernetModule =

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "uuid_platform.h"
+#include "uuid_random.h"
 
 namespace vh {
 namespace uuid_engine {
@@ -72,7 +73,8 @@ char *PutHex(char *out, uint32_t value, int digits) {
   return out + digits;
 }
 
-// RandomSource and RandomFill with the lock already held.
+}  // namespace
+
 int RandomSourceLocked() {
   const uint32_t pid = uuid_platform::ProcessId();
   // Seeded once per process: a forked child seeds again with its own process
@@ -114,6 +116,8 @@ void RandomFillLocked(void *buffer, int n) {
   }
 }
 
+namespace {
+
 // The node and the clock sequence drawn anew (the node's multicast bit set:
 // never a network card's address). A new node always differs from the one
 // it replaces.
@@ -145,69 +149,26 @@ void NextClockSequence() {
   DrawClockSequence();
 }
 
-// fork(): the forking thread holds the lock across it, so the state is whole
-// on both sides and the child does not inherit a lock some other thread of
-// its parent held. The child (its only thread owns the lock) starts afresh.
-void BeforeFork() { uuid_platform::Lock(); }
-void AfterForkInParent() { uuid_platform::Unlock(); }
-void AfterForkInChild() {
-  gStatePid = 0;
-  gSeededPid = 0;
-  uuid_platform::Unlock();
-}
-
-// At load: the fork handlers. At unload: the random source given back. The
-// unload may also be the end of the process, while other threads are still
-// inside the engine (or, on Windows, after the system ended them while they
-// held the lock): it never waits for the lock, and when the lock is taken the
-// source is left to the system, which closes it with the process.
-struct LoadAndUnload {
-  LoadAndUnload() {
-    uuid_platform::InstallForkHandlers(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
-  }
-  ~LoadAndUnload() {
-    if (!uuid_platform::kRandomSourceHeld) return;
-    if (!uuid_platform::TryLock()) return;
-    if (gRandomFd >= 0) uuid_platform::CloseRandom(gRandomFd);
-    gRandomFd = -2;
-    uuid_platform::Unlock();
-  }
-  LoadAndUnload(const LoadAndUnload &) = delete;
-  LoadAndUnload &operator=(const LoadAndUnload &) = delete;
-} gLoadAndUnload;
-
-}  // namespace
-
-int RandomSource() {
-  const StateLock lock;
-  return RandomSourceLocked();
-}
-
-void RandomFill(void *buffer, int n) {
-  const StateLock lock;
-  RandomFillLocked(buffer, n);
-}
-
-void GenerateTime(unsigned char *out) {
-  const StateLock lock;
+// The first UUID of this process, or of a forked child that inherited its
+// parent's node, clock sequence and last reading: start afresh, as a new
+// process would, so parent and child never make the same UUID.
+void StartAfreshInNewProcess() {
   const uint32_t pid = uuid_platform::ProcessId();
-  if (gStatePid != pid) {
-    // First UUID of this process, or of a forked child that inherited its
-    // parent's node, clock sequence and last reading: start afresh, as a new
-    // process would, so parent and child never make the same UUID.
-    gNodeReady = 0;
-    memset(gNode, 0, sizeof gNode);
-    gClockSeq = 0;
-    gLastSeconds = 0;
-    gLastMicroseconds = 0;
-    gAdjustment = 0;
-    gStatePid = pid;
-  }
-  if (!gNodeReady) DrawNode();
+  if (gStatePid == pid) return;
+  gNodeReady = 0;
+  memset(gNode, 0, sizeof gNode);
+  gClockSeq = 0;
+  gLastSeconds = 0;
+  gLastMicroseconds = 0;
+  gAdjustment = 0;
+  gStatePid = pid;
+}
 
-  // Under one node and clock sequence the timestamps only ever rise: any
-  // reading that could repeat one (a clock set back, a clock standing still)
-  // takes the next clock sequence.
+// The reading the next UUID is made from, with its slot in gAdjustment and
+// the clock sequence it takes in gClockSeq. Under one node and clock sequence
+// the timestamps only ever rise: any reading that could repeat one (a clock
+// set back, a clock standing still) takes the next clock sequence.
+Reading NextReading() {
   Reading now{};
   int stillReadings = 0;
   for (;;) {
@@ -246,7 +207,12 @@ void GenerateTime(unsigned char *out) {
       break;
     }
   }
+  return now;
+}
 
+// The version-1 UUID of a reading, its slot (gAdjustment), the clock sequence
+// and the node, packed into out[0..15].
+void PackTime(const Reading &now, unsigned char *out) {
   const int32_t within = now.microseconds * 10 + gAdjustment;
   const uint64_t timestamp = static_cast<uint64_t>(now.seconds * 10000000 +
                                                    static_cast<int64_t>(kGregorianToUnix) +
@@ -260,22 +226,44 @@ void GenerateTime(unsigned char *out) {
   Pack(record, out);
 }
 
-void GenerateRandom(unsigned char *out) {
-  unsigned char bytes[16] = {};
-  RandomFill(bytes, sizeof bytes);
-  uuid record{};
-  Unpack(bytes, record);
-  record.clock_seq = static_cast<uint16_t>((record.clock_seq & 0x3FFF) | 0x8000);
-  record.time_hi_and_version = static_cast<uint16_t>((record.time_hi_and_version & 0x0FFF) | 0x4000);
-  Pack(record, out);
+// fork(): the forking thread holds the lock across it, so the state is whole
+// on both sides and the child does not inherit a lock some other thread of
+// its parent held. The child (its only thread owns the lock) starts afresh.
+void BeforeFork() { uuid_platform::Lock(); }
+void AfterForkInParent() { uuid_platform::Unlock(); }
+void AfterForkInChild() {
+  gStatePid = 0;
+  gSeededPid = 0;
+  uuid_platform::Unlock();
 }
 
-void Generate(unsigned char *out) {
-  if (RandomSource() >= 0) {
-    GenerateRandom(out);
-  } else {
-    GenerateTime(out);
+// At load: the fork handlers. At unload: the random source given back. The
+// unload may also be the end of the process, while other threads are still
+// inside the engine (or, on Windows, after the system ended them while they
+// held the lock): it never waits for the lock, and when the lock is taken the
+// source is left to the system, which closes it with the process.
+struct LoadAndUnload {
+  LoadAndUnload() {
+    uuid_platform::InstallForkHandlers(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
   }
+  ~LoadAndUnload() {
+    if (!uuid_platform::kRandomSourceHeld) return;
+    if (!uuid_platform::TryLock()) return;
+    if (gRandomFd >= 0) uuid_platform::CloseRandom(gRandomFd);
+    gRandomFd = -2;
+    uuid_platform::Unlock();
+  }
+  LoadAndUnload(const LoadAndUnload &) = delete;
+  LoadAndUnload &operator=(const LoadAndUnload &) = delete;
+} gLoadAndUnload;
+
+}  // namespace
+
+void GenerateTime(unsigned char *out) {
+  const StateLock lock;
+  StartAfreshInNewProcess();
+  if (!gNodeReady) DrawNode();
+  PackTime(NextReading(), out);
 }
 
 void Pack(const uuid &record, unsigned char *out) {

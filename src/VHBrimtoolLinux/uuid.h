@@ -47,21 +47,6 @@ void GenerateTime(unsigned char *out);
 void Unparse(const unsigned char *packed, char *out);
 void Pack(const uuid &record, unsigned char *out);
 void Unpack(const unsigned char *packed, uuid &record);
-
-// Random UUIDs (version 4), and the generator that prefers them when a random
-// device is open. Carried by the library; the plugin's methods use neither.
-void GenerateRandom(unsigned char *out);
-void Generate(unsigned char *out);
-
-// The random source's handle (-1 when none could be opened), opening it and
-// seeding rand() on first use; every call also stirs rand(). The source is
-// the kernel's random device on POSIX systems, the system's preferred
-// generator on Windows (see uuid_platform.h).
-int RandomSource();
-// Fills n bytes from the random source (when there is one), then XORs every
-// byte with rand(). n <= 0 writes nothing.
-void RandomFill(void *buffer, int n);
-
 }  // namespace uuid_engine
 }  // namespace vh
 

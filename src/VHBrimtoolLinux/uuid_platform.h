@@ -1,6 +1,7 @@
-// What the UUID engine (uuid.cpp) asks of the system, one file a platform:
+// What the UUID engine (uuid.cpp) asks of the system, one file an API:
 // uuid_platform_posix.cpp (gettimeofday, the kernel's random devices, a
-// POSIX mutex, getpid and getuid) and uuid_platform_win32.cpp (the system
+// POSIX mutex, fork handlers that keep the library loaded, getpid and
+// getuid; Linux and macOS alike) and uuid_platform_win32.cpp (the system
 // time, the system's preferred random number generator, an SRW lock).
 // The engine's rules (slots, clock sequence, node, seeding, stirring) stay in
 // uuid.cpp, the same everywhere.
@@ -46,23 +47,8 @@ long ReadRandom(int source, unsigned char *buffer, int n);
 void CloseRandom(int source);
 
 // Whether an open random source holds something of the system's (a
-// descriptor) that the library gives back when it is unloaded.
-#if defined(_WIN32)
-constexpr bool kRandomSourceHeld = false;
-#else
-constexpr bool kRandomSourceHeld = true;
-#endif
-
-#if defined(_WIN32)
-// Windows only, for tests: whether the clock is GetSystemTimePreciseAsFileTime
-// (Windows 8 and later) rather than GetSystemTimeAsFileTime, which moves only
-// once a timer tick (about 1 ms to 15.6 ms).
-bool PreciseClock();
-// A FILETIME's count of 100-ns intervals since 1601-01-01 UTC as a reading
-// (microseconds rounded down, times before 1970 with negative seconds and
-// microseconds from 0 to 999999).
-Reading ReadingFromFileTime(uint64_t intervals);
-#endif
+// descriptor) that the library gives back when its static destructors run.
+extern const bool kRandomSourceHeld;
 
 }  // namespace uuid_platform
 }  // namespace vh

@@ -11,7 +11,7 @@
 #include <bcrypt.h>
 
 #include "shared_address.h"
-#include "uuid_platform.h"
+#include "uuid_platform_win32.h"
 
 namespace vh {
 namespace uuid_platform {
@@ -84,6 +84,8 @@ long ReadRandom(int, unsigned char *buffer, int n) {
 }
 
 void CloseRandom(int) {}
+
+const bool kRandomSourceHeld = false;
 
 }  // namespace uuid_platform
 }  // namespace vh

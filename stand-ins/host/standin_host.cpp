@@ -136,6 +136,7 @@ namespace {
 struct ClassTag {
   const char *name;
 } gPointClass{"REALbasic.Point"}, gExceptionClasses[] = {{"OutOfBoundsException"},
+                                               {"NilObjectException"},
                                                {"ThreadAccessingUIException"}};
 REALclassRef PointClassRef() { return reinterpret_cast<REALclassRef>(&gPointClass); }
 const ClassTag *ExceptionClass(REALclassRef cls) {

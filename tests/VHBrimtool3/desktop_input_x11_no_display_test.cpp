@@ -4,7 +4,7 @@
 // and every method gives its neutral answer.
 #include <string>
 
-#include "no_display_fixture.h"
+#include "no_display_fixture_x11.h"
 
 namespace vhtest {
 namespace {

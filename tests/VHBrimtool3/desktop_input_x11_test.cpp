@@ -1,9 +1,11 @@
 // VornhaldEvents in the library Linux ships, against a real X server: each
 // test program runs on an Xvfb display of its own with no window manager
-// (on_xvfb.sh). The test makes windows, moves the focus, presses buttons
+// (on_xvfb_x11.sh). The test makes windows, moves the focus, presses buttons
 // through XTEST and plays the XSETTINGS manager on its own connection, and
 // reads the pointer back with XQueryPointer.
+#include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,12 +17,13 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "events_fixture.h"
-#include "xsettings_bytes.h"
+#include "xsettings_bytes_x11.h"
 
 // After GoogleTest: Xlib defines macros (None, Bool, ...) that its names use.
 #include <X11/Xatom.h>
@@ -32,11 +35,20 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The pointer on the root window of the display's default screen.
+std::pair<int, int> PointerOn(Display *display) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
 class X11Events : public ShippedEvents {
  protected:
   void SetUp() override {
     display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr) << "no X display: run under on_xvfb.sh";
+    ASSERT_NE(display_, nullptr) << "no X display: run under on_xvfb_x11.sh";
     root_ = DefaultRootWindow(display_);
     ShippedEvents::SetUp();
   }
@@ -63,13 +75,7 @@ class X11Events : public ShippedEvents {
                     reinterpret_cast<unsigned char *>(&value), 1);
     XSync(display_, False);
   }
-  std::pair<int, int> Pointer() {
-    Window root = 0, child = 0;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(display_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
-    return {x, y};
-  }
+  std::pair<int, int> Pointer() { return PointerOn(display_); }
   void MovePointer(int x, int y) {
     XWarpPointer(display_, None, root_, 0, 0, 0, 0, x, y);
     XSync(display_, False);
@@ -197,7 +203,8 @@ TEST_F(X11Events, GetMouseFollowsTheWindowManagersActiveWindow) {
   EXPECT_EQ(Mouse(), std::make_optional(std::make_pair(310, 240)));
 }
 
-TEST_F(X11Events, ButtonsFollowTheRealButtons) {
+// The server holds the buttons' state, so every thread reads the same.
+TEST_F(X11Events, ButtonsFollowTheRealButtonsOnEveryThread) {
   struct Case {
     unsigned button;  // X's numbering: 1 left, 2 middle, 3 right
     RBBoolean left, middle, right;
@@ -208,6 +215,12 @@ TEST_F(X11Events, ButtonsFollowTheRealButtons) {
     EXPECT_EQ(left(), c.left) << c.button;
     EXPECT_EQ(middle(), c.middle) << c.button;
     EXPECT_EQ(right(), c.right) << c.button;
+    RBBoolean onOther[3] = {9, 9, 9};
+    std::thread other([&] { onOther[0] = left(), onOther[1] = middle(), onOther[2] = right(); });
+    other.join();
+    EXPECT_EQ(onOther[0], c.left) << c.button << " on another thread";
+    EXPECT_EQ(onOther[1], c.middle) << c.button << " on another thread";
+    EXPECT_EQ(onOther[2], c.right) << c.button << " on another thread";
     XTestFakeButtonEvent(display_, c.button, False, CurrentTime);
     XSync(display_, False);
     EXPECT_EQ(left() | middle() | right(), 0) << c.button;
@@ -449,6 +462,46 @@ class Proxy {
   std::thread thread_;
 };
 
+// A second X server, Xvfb at 800x600 (the test's own is 1280x1024), which
+// ends with this object; Name() is empty when it did not start.
+class OtherServer {
+ public:
+  OtherServer() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    std::string fd = std::to_string(ready[1]);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
+             "-nolisten", "tcp", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    // The server writes its display number, and a newline, once it serves.
+    std::string number;
+    pollfd p = {ready[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&p, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
+    close(ready[0]);
+    if (c == '\n' && !number.empty()) name_ = ":" + number;
+  }
+  ~OtherServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  OtherServer(const OtherServer &) = delete;
+  OtherServer &operator=(const OtherServer &) = delete;
+  const std::string &Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -545,6 +598,80 @@ TEST_F(ProxiedEvents, AServerThatStopsAnsweringCostsOneBoundedWait) {
   EXPECT_EQ(left(), 0);
   EXPECT_LT(Since(start), 0.5);  // left alone for now
   EXPECT_EQ(hung.Clients(), 2);
+}
+
+// DISPLAY is read at every call: a call after it changed asks the server it
+// names now, and one after it changed back asks the first again.
+TEST_F(ProxiedEvents, EveryCallAsksTheServerDisplayNamesNow) {
+  OtherServer other;
+  ASSERT_FALSE(other.Name().empty()) << "the second Xvfb did not start";
+  Display *second = XOpenDisplay(other.Name().c_str());
+  ASSERT_NE(second, nullptr);
+  MovePointer(500, 500);
+  XWarpPointer(second, None, DefaultRootWindow(second), 0, 0, 0, 0, 10, 20);
+  XSync(second, False);
+
+  EXPECT_EQ(left(), 1);  // held down on the first server only
+  setenv("DISPLAY", other.Name().c_str(), 1);
+  EXPECT_EQ(left(), 0);
+  setMouse(5000, 5000);  // kept at the second screen's edge
+  EXPECT_EQ(PointerOn(second), std::make_pair(799, 599));
+  EXPECT_EQ(Pointer(), std::make_pair(500, 500));
+  setenv("DISPLAY", display_name_.c_str(), 1);
+  EXPECT_EQ(left(), 1);
+  setMouse(5000, 5000);
+  EXPECT_EQ(Pointer(), std::make_pair(1279, 1023));
+  EXPECT_EQ(PointerOn(second), std::make_pair(799, 599));
+  XCloseDisplay(second);
+}
+
+// The inodes of the sockets this process holds.
+std::set<std::string> SocketsHeld() {
+  std::set<std::string> sockets;
+  DIR *fds = opendir("/proc/self/fd");
+  if (!fds) return sockets;
+  while (dirent *entry = readdir(fds)) {
+    char target[64] = {};
+    std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind("socket:", 0) == 0) {
+      sockets.insert(target);
+    }
+  }
+  closedir(fds);
+  return sockets;
+}
+
+// A forked child holds no descriptor of its parent's connection: the socket
+// is closed in the child as the fork is made, before any call of its own.
+TEST_F(X11Events, AForkedChildHoldsNoSocketOfItsParentsConnection) {
+  std::string display = getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  EXPECT_EQ(left(), 0);  // no connection kept now
+  std::set<std::string> before = SocketsHeld();
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(left(), 0);
+  std::set<std::string> kept;
+  for (const std::string &s : SocketsHeld()) {
+    if (!before.count(s)) kept.insert(s);
+  }
+  ASSERT_EQ(kept.size(), 1u) << "the kept connection's socket";
+  pid_t child = fork();
+  if (child == 0) {
+    int leaked = 0;
+    for (const std::string &s : SocketsHeld()) leaked += kept.count(s) != 0;
+    _exit(leaked);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child held the parent's X socket";
+  EXPECT_EQ(SocketsHeld(), [&] {
+    std::set<std::string> all = before;
+    all.insert(kept.begin(), kept.end());
+    return all;
+  }()) << "the parent keeps its connection";
 }
 
 // A forked child never touches its parent's connection: it opens its own,

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "fake_x_server.h"
-#include "no_display_fixture.h"
+#include "fake_x_server_x11.h"
+#include "no_display_fixture_x11.h"
 
 namespace vhtest {
 namespace {

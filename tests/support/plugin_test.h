@@ -1,7 +1,7 @@
 // The base of every plugin test: a new stand-in host, the plugin library
-// loaded anew for each test (so its statics start as at load) and, at the
-// end, a check that every host object and string the test and the plugin
-// created or released is accounted for.
+// loaded for each test (each test runs in a process of its own, so its
+// statics start as at load) and, at the end, a check that every host object
+// and string the test and the plugin created or released is accounted for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,8 +95,10 @@ class PluginTest : public ::testing::Test {
 
   static standin::Host &host() { return standin::Host::Get(); }
 
-  // Unloads the library, if loaded, and loads it again; then Loaded(). The
-  // macOS test programs load the library VH_MACHO_PLUGIN names, if set.
+  // Unloads the library, if loaded, and loads it again; then Loaded(). A
+  // library that keeps itself loaded (one with fork handlers, on Linux)
+  // comes back as it was. The macOS test programs load the library
+  // VH_MACHO_PLUGIN names, if set.
   void Load() {
     plugin_.reset();
     std::string path;

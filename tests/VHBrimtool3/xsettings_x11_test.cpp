@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "xsettings.h"
-#include "xsettings_bytes.h"
+#include "xsettings_x11.h"
+#include "xsettings_bytes_x11.h"
 
 namespace vhtest {
 namespace {

@@ -1,6 +1,6 @@
 // The set-up exchange of the X protocol (X Window System Protocol, section
 // 8 "Connection Setup"), made on a socket of our own with poll() deadlines.
-#include "display_probe.h"
+#include "display_probe_x11.h"
 
 #include <errno.h>
 #include <fcntl.h>

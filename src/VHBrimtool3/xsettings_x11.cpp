@@ -1,4 +1,4 @@
-#include "xsettings.h"
+#include "xsettings_x11.h"
 
 #include <string.h>
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "xsettings.h"
+#include "xsettings_x11.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const char *const names[] = {"Net/CursorBlink", "Net/DoubleClickTime", "",

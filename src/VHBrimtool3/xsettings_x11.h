@@ -1,6 +1,6 @@
 // The XSETTINGS manager's property (_XSETTINGS_SETTINGS), read from its
 // bytes: no X calls here, so the reader runs, and is tested and fuzzed, on
-// any buffer without an X server. desktop_input_x11.cpp fetches the bytes.
+// any buffer without an X server. x11_windows_x11.cpp fetches the bytes.
 //
 // The layout (freedesktop.org's XSETTINGS protocol): a byte order (0 least
 // significant byte first, 1 most), three unused bytes, a serial, the number

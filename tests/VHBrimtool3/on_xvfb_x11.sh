@@ -1,5 +1,5 @@
 #!/bin/sh
-# on_xvfb.sh PROGRAM [ARGS...]: runs PROGRAM on an X server of its own (Xvfb,
+# on_xvfb_x11.sh PROGRAM [ARGS...]: runs PROGRAM on an X server of its own (Xvfb,
 # 1280x1024, no window manager), which ends with it; exits with its status.
 # The server picks a free display and writes its number when ready, so runs
 # side by side never race for one.
@@ -14,7 +14,7 @@ while [ ! -s "$work/display" ] && [ $i -lt 100 ] && kill -0 $xvfb 2>/dev/null; d
   i=$((i + 1))
 done
 if [ ! -s "$work/display" ]; then
-  echo "on_xvfb.sh: Xvfb did not start" >&2
+  echo "on_xvfb_x11.sh: Xvfb did not start" >&2
   exit 1
 fi
 DISPLAY=":$(head -n1 "$work/display")"

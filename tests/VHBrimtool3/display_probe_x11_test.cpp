@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "display_probe.h"
-#include "fake_x_server.h"
+#include "display_probe_x11.h"
+#include "fake_x_server_x11.h"
 
 namespace vhtest {
 namespace {

@@ -1,7 +1,7 @@
 // The part of the X client library (Xlib, libX11.so.6) that VornhaldEvents
 // uses on Linux, declared here from the Xlib documentation: the types,
 // constants and function signatures, no more. The library is never linked;
-// desktop_input_x11.cpp loads it at run time and finds each function by
+// x11_library_x11.cpp loads it at run time and finds each function by
 // name, so the plugin builds without X headers (for ARM and 32-bit x86 too)
 // and loads on machines that have no X at all.
 #pragma once

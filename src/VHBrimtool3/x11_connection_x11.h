@@ -1,0 +1,94 @@
+// The X connection the calls share. One is kept per process: opening one
+// costs a set-up exchange and several round trips, far more than the one
+// request most calls make. It serves the display DISPLAY named when it was
+// opened; a call that finds DISPLAY changed closes it and opens another.
+//
+// Nothing here may wait on the server without end, since the calls are made
+// one at a time (a mutex: Xlib asks for XInitThreads before any concurrent
+// use, which a plugin cannot arrange) and one stuck call would hold every
+// thread's:
+// - opening: before Xlib is given the display, the plugin connects to it on
+//   a socket of its own and makes the protocol's set-up exchange there, with
+//   a deadline (about two seconds, connection included). Xlib offers no way
+//   to bound its own opening, and cannot be handed a socket that is already
+//   connected; so only a server that has just completed a set-up exchange,
+//   with a reply that holds together, is handed to XOpenDisplay, which then
+//   makes its own. A display that does not answer in time gives the neutral
+//   answers and is not tried again for a few seconds. Left open: a server
+//   that answers this exchange and stalls the very next one, or Xlib's
+//   first requests, still holds XOpenDisplay.
+// - an open connection: every call is watched by a thread of the plugin's
+//   (the watchdog). A call still waiting on the server after its deadline
+//   has the connection's socket shut down under it; Xlib then sees a broken
+//   connection and returns through the I/O error handling below. The
+//   connection is closed, and the display left alone for a few seconds.
+//
+// X must never end the host's process. Xlib's process-wide handlers end it
+// on a protocol error (say, a window that vanished between two requests) and
+// when a connection breaks, and the host's toolkit may have installed
+// handlers of its own that do the same:
+// - protocol errors: a nameless extension is added to the connection
+//   (XAddExtension) and its error procedure (XESetError) takes every error a
+//   request meets there, so it never reaches the process-wide handler; the
+//   request reports failure, and the method answers as if the thing it
+//   asked for were not there. Only requests with a reply are made where an
+//   error is possible (XWarpPointer to the root window cannot fail), since
+//   Xlib offers such errors to the connection's extensions alone.
+// - a broken connection (the server gone, or the watchdog's doing): Xlib
+//   calls the process-wide I/O error handler, then the connection's exit
+//   handler, and either may end the process. Where libX11 has
+//   XSetIOErrorExitHandler (1.7 and later), the kept connection gets an
+//   exit handler that returns (and marks it broken), and for the length of
+//   each call the process-wide handler is one that returns for this
+//   connection and hands every other connection to the handler it replaced,
+//   which is put back before the call returns. The host's connections see
+//   no difference; only a host thread that sets its own handler during one
+//   of these calls would lose it. The broken connection then fails its
+//   requests, and is closed when the call ends; the next call opens another.
+//   Not covered: a connection that breaks inside XOpenDisplay itself (after
+//   the server accepted it, before it can be given its exit handler), and
+//   any broken connection with a libX11 older than 1.7; those end the
+//   process as Xlib always has. Without the exit handler the watchdog is
+//   not used either, since its shutdown would end the process.
+//
+// Forks: a child shares the parent's socket, and one request of its own
+// there would take the parent's replies. A fork handler (pthread_atfork)
+// makes the child forget the kept connection (its socket closed in the
+// child alone, nothing sent) and the watchdog (threads do not survive a
+// fork); the child opens its own on its first call. A fork waits for a call
+// in progress to end, which the deadlines bound.
+#pragma once
+
+#include <mutex>
+
+#include "x11_library_x11.h"
+
+namespace x11 {
+
+// One call's use of the kept connection, which it opens if need be, with
+// the call lock held throughout; false when there is no library or no
+// display.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
+
+  explicit operator bool() const { return display_ != nullptr; }
+  const Xlib &x() const { return x_; }
+  Display *display() const { return display_; }
+  Window root() const { return root_; }
+
+  // The pointer on the root window: position and button mask.
+  bool Pointer(int &x, int &y, unsigned int &mask) const;
+
+ private:
+  const Xlib &x_;
+  std::unique_lock<std::mutex> lock_;
+  Display *display_ = nullptr;
+  Window root_ = 0;
+  bool watched_ = false;
+};
+
+}  // namespace x11
