@@ -106,7 +106,7 @@ std::string Extension(const PlatformFolder &p) {
 }
 
 // Folders that only a build on a Mac fills.
-const std::set<std::string> kMacFolders = {"Mac x86-64", "Mac arm64", "Mac Cocoa"};
+const std::set<std::string> kMacFolders = {"Mac arm64"};
 
 class PackageLayout : public ::testing::TestWithParam<std::string> {};
 
