@@ -19,22 +19,11 @@ set(CMAKE_OSX_ARCHITECTURES "i386" CACHE STRING "Architecture of the macOS libra
 set(CMAKE_OSX_DEPLOYMENT_TARGET 10.9 CACHE STRING "Oldest macOS the library runs on")
 set(VH_MACOS_OBJC_AS_CXX ON)
 
-find_program(VH_CLANG NAMES clang clang-14 REQUIRED)
-find_program(VH_CLANGXX NAMES clang++ clang++-14 REQUIRED)
+set(VH_MACOS_TRIPLE i386-apple-macosx)
+include(${CMAKE_CURRENT_LIST_DIR}/macos-clang.cmake)
 find_program(VH_LD64_DARWINOLD NAMES ld64.lld.darwinold-13 ld64.lld.darwinold
              PATHS /usr/lib/llvm-13/bin REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(CMAKE_C_COMPILER ${VH_CLANG})
-set(CMAKE_CXX_COMPILER ${VH_CLANGXX})
-set(CMAKE_OBJCXX_COMPILER ${VH_CLANGXX})
-foreach(lang C CXX OBJCXX)
-  set(CMAKE_${lang}_COMPILER_TARGET i386-apple-macosx${CMAKE_OSX_DEPLOYMENT_TARGET})
-endforeach()
-
-set(_vh_llvm_bins /usr/lib/llvm-14/bin /usr/lib/llvm-15/bin /usr/lib/llvm-16/bin)
-find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 PATHS ${_vh_llvm_bins} REQUIRED)
-find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 PATHS ${_vh_llvm_bins} REQUIRED)
-find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-name-tool-14 PATHS ${_vh_llvm_bins} REQUIRED)
 
 # The SDK of i386 libraries, made once per build directory (again when a
 # stub changes).
