@@ -85,7 +85,6 @@ BinaryFormat ReadBinaryFormat(const std::string &path) {
   if (b.size() >= 4 && (U32(b, 0) == 0xFEEDFACF || U32(b, 0) == 0xFEEDFACE)) {
     f.kind = BinaryFormat::MachO;
     f.bits = U32(b, 0) == 0xFEEDFACF ? 64 : 32;
-    if (f.bits == 32) return f;
     ReadMachOSlice(b, 0, &f.slices, &f.sharedObject);
     return f;
   }
