@@ -24,6 +24,12 @@
 # is an atom of its own: the linker takes a difference to a label inside an
 # atom as one to the atom's start.
 #
+# And the linker resolves some references to a weak function (a template's
+# or an inline function's, which clang marks weak) to a neighbouring
+# function. A function is compiled into one object of a library alone, so
+# the code's weak functions become ordinary ones (a second definition
+# would fail the link, not go astray); weak data stays as it is.
+#
 # Usage: macos-i386-cc.sh IMPORTS COMPILER ARGS...
 set -eu
 imports=$1
@@ -48,6 +54,10 @@ done
 [ -f "$imports" ] || imports=/dev/null
 awk '
   FNR == NR { imported[$1] = 1; next }
+  /^[ \t]*\.section[ \t]/ { text = ($2 ~ /^__TEXT,/) }
+  /^[ \t]*\.text([ \t]|$)/ { text = 1 }
+  /^[ \t]*\.(data|const|cstring)([ \t]|$)/ { text = 0 }
+  text && /^[ \t]*\.weak_def(inition|_can_be_hidden)[ \t]/ { next }
   /^[ \t]*\.section[ \t]+__IMPORT,__pointers/ { print "\t.section\t__DATA,__data"; pointers = 1; next }
   /^[ \t]*\.(section|text|data|const|cstring)([ \t]|$)/ { pointers = 0 }
   pointers && /^L.*:[ \t]*$/ { print "___vh_pointer" ++count ":" }
