@@ -97,6 +97,18 @@ function(vh_add_plugin_library name output_name dir)
       -Wl,-current_version,${CMAKE_PROJECT_VERSION}
       -Wl,-compatibility_version,${CMAKE_PROJECT_VERSION_MAJOR}.0.0
       -Wl,-final_output,${output_name}.dylib)
+    # The x86_64 slice of a universal library also alone, in
+    # <build>/plugins-x86_64: the library of the "Mac x86-64" folder, which
+    # IDEs before 2018r3 read for 64-bit Mac apps.
+    list(FIND CMAKE_OSX_ARCHITECTURES x86_64 _x86_64)
+    list(FIND CMAKE_OSX_ARCHITECTURES arm64 _arm64)
+    if(VH_LLVM_LIPO AND _x86_64 GREATER -1 AND _arm64 GREATER -1 AND dir STREQUAL VH_PLUGIN_DIR)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/plugins-x86_64
+        COMMAND ${VH_LLVM_LIPO} -thin x86_64 $<TARGET_FILE:${name}>
+                -output ${CMAKE_BINARY_DIR}/plugins-x86_64/${output_name}.dylib
+        VERBATIM)
+    endif()
   elseif(WIN32 AND VH_WINDOWS_SDK)
     # No C runtime (cmake/toolchains/windows-arm64.cmake): the DLL's own
     # start-up, and the system DLLs' import libraries made here.
@@ -133,6 +145,16 @@ endfunction()
 # too; the project's SDK stubs (src/platform/macos-sdk) have only what the code uses.
 function(vh_use_appkit target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
+  if(VH_MACOS_OBJC_AS_CXX)
+    # The 32-bit library (cmake/toolchains/macos-i386.cmake): the Cocoa
+    # sources as plain C++, with no Objective-C metadata.
+    get_target_property(_sources ${target} SOURCES)
+    foreach(_source IN LISTS _sources)
+      if(_source MATCHES "[.]mm$")
+        set_source_files_properties(${_source} PROPERTIES LANGUAGE CXX COMPILE_OPTIONS "-xc++")
+      endif()
+    endforeach()
+  endif()
   target_link_options(${target} PRIVATE -Wl,-exported_symbol,_REALPluginMain)
   set(_libraries)
   foreach(_framework IN LISTS ARGN)

@@ -269,7 +269,10 @@ bool PlatformsOf(const Options &options, const std::vector<Loaded> &loaded,
     std::vector<std::string> processors;
     for (const FolderInfo &f : vhplatforms::kPlatforms) {  // in the table's order
       if (names.count(f.folder) && std::string(f.os) == os.name) {
-        processors.push_back(f.processors);
+        // (Two folders may hold one library: Mac x86 and Mac Cocoa.)
+        if (std::find(processors.begin(), processors.end(), f.processors) == processors.end()) {
+          processors.push_back(f.processors);
+        }
         folders->push_back(&f);
       }
     }

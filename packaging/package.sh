@@ -7,7 +7,8 @@
 #
 # Each library goes into the platform folder its binary format and machine
 # call for (read with `file`), not the one its build directory suggests. Only
-# a build's plugins/ folder is read; the test builds against the project's
+# a build's plugins/ folder is read (and its plugins-<arch>/, a universal
+# library's slice alone: Mac x86-64); the test builds against the project's
 # stand-ins live in standin-plugins/ and are never looked at, and a library
 # that needs a stand-in all the same is left out. Every package should hold
 # all the platforms of platforms.txt; the ones it lacks are named at the
@@ -45,9 +46,7 @@ platform_of() {
   folder=$(vh_platform_of "$1")
   if [ -z "$folder" ]; then
     case "$(file -b "$1")" in
-      "Mach-O 64-bit"*"x86_64"*) folder="Mac x86-64" ;;
       "Mach-O 64-bit"*"arm64"*) folder="Mac arm64" ;;
-      "Mach-O"*"i386"*) folder="Mac Cocoa" ;;
     esac
   fi
   if [ -n "$folder" ]; then echo "$folder"; fi
@@ -72,16 +71,15 @@ for name in "${deliverables[@]}"; do
   mkdir -p "$dist/folder/$name.xojo_plugin/$name/Build Resources"
 done
 
-# Shipped builds: the presets of platforms.txt, and macos or macos-i386 on a
-# Mac.
+# Shipped builds: the presets of platforms.txt, and macos on a Mac.
 mapfile -t presets < <(vh_platform_presets)
 shipped_dirs=()
-for preset in "${presets[@]}" macos macos-i386; do
+for preset in "${presets[@]}" macos; do
   [[ " ${shipped_dirs[*]} " == *" $build_root/$preset "* ]] || shipped_dirs+=("$build_root/$preset")
 done
 for preset_dir in "${shipped_dirs[@]}"; do
   [ -d "$preset_dir/plugins" ] || continue
-  for lib in "$preset_dir"/plugins/*; do
+  for lib in "$preset_dir"/plugins/* "$preset_dir"/plugins-*/*; do
     [ -f "$lib" ] || continue
     file_name=$(basename "$lib")
     name="${file_name%%.*}"

@@ -80,7 +80,7 @@ class Brimtool5 : public PluginTest {
 
   // The Window forms, or with `desktop` the DesktopWindow forms.
   RBBoolean Shows(REALobject owner, bool desktop = false) {
-    auto fn = host().FunctionAs<GetShowsFn>(kDockTile, desktop ? kDesktopShowsGet : kShowsGet);
+    auto fn = Method<GetShowsFn>(kDockTile, desktop ? kDesktopShowsGet : kShowsGet);
     EXPECT_NE(fn, nullptr);
     int live = appkit_standin::LiveStrings();
     RBBoolean result = fn ? fn(owner) : 0xEE;
@@ -89,7 +89,7 @@ class Brimtool5 : public PluginTest {
   }
 
   void SetShows(REALobject owner, RBBoolean value, bool desktop = false) {
-    auto fn = host().FunctionAs<SetShowsFn>(kDockTile, desktop ? kDesktopShowsSet : kShowsSet);
+    auto fn = Method<SetShowsFn>(kDockTile, desktop ? kDesktopShowsSet : kShowsSet);
     ASSERT_NE(fn, nullptr);
     int live = appkit_standin::LiveStrings();
     fn(owner, value);

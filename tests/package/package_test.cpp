@@ -106,7 +106,7 @@ std::string Extension(const PlatformFolder &p) {
 }
 
 // Folders that only a build on a Mac fills.
-const std::set<std::string> kMacFolders = {"Mac x86-64", "Mac arm64", "Mac Cocoa"};
+const std::set<std::string> kMacFolders = {"Mac arm64"};
 
 class PackageLayout : public ::testing::TestWithParam<std::string> {};
 
@@ -571,7 +571,9 @@ std::vector<std::string> PlatformsOf(const std::string &package) {
       labels.push_back(p.os);
       processors.push_back({});
     }
-    processors.back().push_back(p.processors);
+    // Named once where two folders hold one library (Mac x86, Mac Cocoa).
+    auto &named = processors.back();
+    if (std::find(named.begin(), named.end(), p.processors) == named.end()) named.push_back(p.processors);
   }
   EXPECT_TRUE(folders.empty()) << "a folder the Help cannot name: " << *folders.begin();
   for (size_t i = 0; i < labels.size(); ++i) {

@@ -16,6 +16,7 @@
 // A test program built for the macOS libraries (VH_MACOS_PLUGIN_DIR defined)
 // runs their x86_64 code through the project's Mach-O loader.
 #if defined(VH_MACOS_PLUGIN_DIR)
+#include "apple_call.h"
 #include "macho_plugin.h"
 #include "macos_imports.h"
 #endif
@@ -125,11 +126,16 @@ class PluginTest : public ::testing::Test {
   // REALPluginMain with the stand-in's resolver.
   void Start() { ASSERT_TRUE(plugin_->Main()); }
 
-  // A registered module method or shared class method, by exact declaration line.
+  // A registered module method or shared class method, by exact declaration
+  // line; a Mach-O image's called with its narrow arguments extended, as
+  // Apple's callers pass them (apple_call.h).
   template <typename Fn>
   Fn Method(const char *owner, const std::string &declaration) {
     Fn fn = host().FunctionAs<Fn>(owner, declaration);
     EXPECT_NE(fn, nullptr) << declaration;
+#if defined(VH_MACOS_PLUGIN_DIR)
+    fn = macho::CallerExtended(fn);
+#endif
     return fn;
   }
 
