@@ -1,11 +1,11 @@
 // What the UUID engine (uuid.cpp) asks of the system, one file an API:
-// uuid_platform_posix.cpp (gettimeofday, the kernel's random devices, a
-// POSIX mutex, getpid and getuid) with the fork handlers' registration in
-// uuid_platform_linux.cpp (glibc) or uuid_platform_bsd.cpp (macOS), and
-// uuid_platform_win32.cpp (the system time, the system's preferred random
-// number generator, an SRW lock).
-// The engine's rules (slots, clock sequence, node, seeding, stirring) stay in
-// uuid.cpp, the same everywhere.
+// uuid_platform_posix.cpp (gettimeofday, getrandom on Linux and the kernel's
+// random devices, sched_yield, getpid and getuid) with the fork handlers'
+// registration in uuid_platform_linux.cpp (glibc) or uuid_platform_bsd.cpp
+// (macOS), and uuid_platform_win32.cpp (the system time, the system's
+// preferred random number generator, SwitchToThread).
+// The engine's rules (slots, clock sequence, node, seeding, stirring, its
+// lock and its batch of random bytes) stay in uuid.cpp, the same everywhere.
 #pragma once
 
 #include <stdint.h>
@@ -20,11 +20,9 @@ struct Reading {
 };
 Reading ReadClock();
 
-// The engine's one lock; not recursive. TryLock takes it only when it is
-// free, and says whether it did; it never waits.
-void Lock();
-void Unlock();
-bool TryLock();
+// Lets another thread run: what a thread waiting for the engine's lock does
+// once it has spun for a while.
+void YieldThread();
 
 // Has fork() call `prepare` in the forking thread before the fork, `parent`
 // in the parent after it and `child` in the child (the thread that forked,
@@ -32,8 +30,8 @@ bool TryLock();
 // systems without fork(), nothing.
 void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)());
 
-// The calling process's id. A child of fork() has a new one, which tells
-// the engine to start afresh.
+// The calling process's id, a share of rand()'s seed (asked once per
+// process; a forked child is told by the fork handler, never by its id).
 uint32_t ProcessId();
 // The user's share of rand()'s seed: getuid() on POSIX; Windows has no such
 // number, and gives 0.
@@ -46,6 +44,11 @@ int OpenRandom();
 // failure (a failure is simply tried again, as the engine's rules say).
 long ReadRandom(int source, unsigned char *buffer, int n);
 void CloseRandom(int source);
+
+// Up to n bytes from the system's generator without a descriptor (Linux's
+// getrandom, where the kernel has it); the number given, 0 where there is
+// no such call (the engine then reads the random source above).
+int SystemRandom(unsigned char *buffer, int n);
 
 // Whether an open random source holds something of the system's (a
 // descriptor) that the library gives back when it is unloaded.

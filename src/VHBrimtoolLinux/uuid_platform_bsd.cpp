@@ -1,5 +1,7 @@
-// The UUID engine's fork handlers on macOS: pthread_atfork, with the library
-// kept loaded. macOS keeps fork handlers for the life of the process, even
+// The UUID engine's share of macOS: its fork handlers, pthread_atfork, with
+// the library kept loaded; no generator without a descriptor (getentropy
+// came with macOS 10.12, later than the oldest system the library runs on),
+// so the engine reads /dev/urandom. macOS keeps fork handlers for the life of the process, even
 // when the library that registered them is unloaded: the library stays
 // mapped once it has registered them (RTLD_NODELETE on the image already
 // loaded, found through dladdr).
@@ -24,6 +26,8 @@ void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)()) {
   KeepLoaded();
   (void)pthread_atfork(prepare, parent, child);
 }
+
+int SystemRandom(unsigned char *, int) { return 0; }
 
 }  // namespace uuid_platform
 }  // namespace vh
