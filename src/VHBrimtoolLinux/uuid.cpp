@@ -59,7 +59,7 @@ int gBatchUsed = kBatchBytes;
 // free: the tickets of its parent's other threads do not exist there.
 uint32_t gNextTicket = 0;
 uint32_t gNowServing = 0;
-constexpr int kSpinsBeforeYield = 200;
+constexpr int kSpinsBeforeYield = 50;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
