@@ -254,8 +254,7 @@ void StartAfreshInChild() {
   gLastMicroseconds = 0;
   gAdjustment = 0;
   gSequenceSteps = 0;
-  memset(gBatch, 0, sizeof gBatch);
-  gBatchUsed = kBatchBytes;
+  gBatchUsed = kBatchBytes;  // the parent's bytes are never given out here
 }
 
 // The reading the next UUID is made from, with its slot in gAdjustment and
