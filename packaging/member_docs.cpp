@@ -31,6 +31,15 @@ constexpr const char *kRunsInside =
     "then returns False). A block made from a <code>Ptr</code> has no known size: runs in it are "
     "not checked and must lie inside the memory.";
 
+// VornhaldGUIDUtilities' generators.
+constexpr const char *kFormated =
+    "True for the 36-character form with dashes, False for the 32 digits alone";
+constexpr const char *kGUIDText =
+    "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without dashes; "
+    "<b>no text encoding</b>";
+constexpr const char *kNoEncoding =
+    "The string comes back with no text encoding (its bytes are ASCII); give it one where that "
+    "matters: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.";
 constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
 constexpr const char *kDockElsewhere =
     "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
@@ -388,8 +397,7 @@ const std::vector<MemberDoc> &Members() {
        "Makes a new time-based GUID (RFC 4122 version 1).",
        {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone "
                      "(the name is spelled so)"}},
-       "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
-       "dashes; <b>no text encoding</b>",
+       kGUIDText,
        {"The string comes back with no text encoding (its bytes are ASCII). Where that matters "
         "(comparing it with or joining it to text in another encoding, writing it to a file or a "
         "database) give it one: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.",
@@ -408,9 +416,8 @@ const std::vector<MemberDoc> &Members() {
       {"VornhaldGUIDUtilities", vhlinux::kGenerateGUIDv7, nullptr,
        "Makes a new GUID of version 7 (RFC 9562): the time in Unix milliseconds first, so that "
        "GUIDs made later sort after those made earlier, as text and as bytes.",
-       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone"}},
-       "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
-       "dashes; <b>no text encoding</b>",
+       {{"formated", kFormated}},
+       kGUIDText,
        {"The first 12 digits are the milliseconds since 1970-01-01 UTC; the next four are the "
         "version digit <code>7</code> and three digits of the millisecond's fraction; the rest "
         "are 62 random bits from the system's cryptographic generator (the digit at position 19 "
@@ -419,22 +426,19 @@ const std::vector<MemberDoc> &Members() {
         "thread: two calls within the same fraction of a millisecond, or a system clock set "
         "back, give the last GUID's time moved on by 1/4096 ms, so the order holds whatever the "
         "clock does.",
-        "The string comes back with no text encoding (its bytes are ASCII); give it one where "
-        "that matters: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.",
+        kNoEncoding,
         "<code>GUIDSecondsFrom1970</code> reads the time back."},
        "Var key As String = GenerateGUIDv7(True).DefineEncoding(Encodings.ASCII)\n"
        "// like 01941F29-7C3A-7B2E-9F1D-3A5C7E9B1D2F"},
       {"VornhaldGUIDUtilities", vhlinux::kGenerateGUIDv4, nullptr,
        "Makes a new random GUID (version 4): 122 random bits from the system's cryptographic "
        "generator.",
-       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone"}},
-       "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
-       "dashes; <b>no text encoding</b>",
+       {{"formated", kFormated}},
+       kGUIDText,
        {"The version digit <code>4</code> stands at position 14 of the formatted text (12 "
         "without dashes); the digit at position 19 (16) is 8, 9, A or B. Nothing else in the "
         "value is fixed: it tells neither when nor where it was made.",
-        "The string comes back with no text encoding (its bytes are ASCII); give it one where "
-        "that matters: <code>id = id.DefineEncoding(Encodings.ASCII)</code>."},
+        kNoEncoding},
        "Var token As String = GenerateGUIDv4(False)\n// like 3F2B8C1D9A7E4F60B1C2D3E4F5A6B7C8"},
       {"VornhaldGUIDUtilities", vhlinux::kGUIDToBytes, nullptr,
        "Gives the 16 bytes of a GUID's text, in the order RFC 9562 writes them (the order the "

@@ -16,6 +16,12 @@ REALstring BuildText(const unsigned char *packed, int32_t formated) {
   return host::fetched::BuildString(text, Format(packed, formated != 0, text));
 }
 
+REALstring NewGUID(void (*generate)(unsigned char *), int32_t formated) {
+  unsigned char packed[16];
+  generate(packed);
+  return BuildText(packed, formated);
+}
+
 // A String argument read as a GUID into packed[0..15]; false when it is not
 // one (or the host cannot give its bytes).
 bool ReadGUID(REALstring guid, unsigned char *packed) {
@@ -26,21 +32,15 @@ bool ReadGUID(REALstring guid, unsigned char *packed) {
 }  // namespace
 
 REALstring GenerateGUID(int32_t formated) {
-  unsigned char packed[16];
-  vh::uuid_engine::GenerateTime(packed);
-  return BuildText(packed, formated);
+  return NewGUID(&vh::uuid_engine::GenerateTime, formated);
 }
 
 REALstring GenerateGUIDv7(int32_t formated) {
-  unsigned char packed[16];
-  vh::uuid_engine::GenerateUnixTime(packed);
-  return BuildText(packed, formated);
+  return NewGUID(&vh::uuid_engine::GenerateUnixTime, formated);
 }
 
 REALstring GenerateGUIDv4(int32_t formated) {
-  unsigned char packed[16];
-  vh::uuid_engine::GenerateRandom(packed);
-  return BuildText(packed, formated);
+  return NewGUID(&vh::uuid_engine::GenerateRandom, formated);
 }
 
 REALstring GUIDToBytes(REALstring guid) {
