@@ -23,13 +23,14 @@ uint64_t BigEndian(const unsigned char *bytes, int count) {
   return value;
 }
 
-// 100-ns intervals since 1582-10-15 as seconds since 1970, the whole
-// seconds apart from the fraction so that no digit a Double can hold is lost.
+// 100-ns intervals since 1582-10-15 as seconds since 1970, within a unit in
+// the last place of the Double. (Floating-point division: a 64-bit quotient
+// and remainder together would call a helper that 32-bit x86 has only in
+// GCC 7's runtime, newer than the one the library keeps to.)
 double GregorianSeconds(uint64_t intervals) {
   const int64_t sinceUnix =
       static_cast<int64_t>(intervals) - static_cast<int64_t>(uuid_engine::kGregorianToUnix);
-  return static_cast<double>(sinceUnix / 10000000) +
-         static_cast<double>(sinceUnix % 10000000) / 1e7;
+  return static_cast<double>(sinceUnix) / 1e7;
 }
 
 }  // namespace
@@ -88,9 +89,8 @@ bool SecondsFrom1970(const unsigned char *packed, double *seconds) {
                                   (BigEndian(packed + 6, 2) & 0x0FFF));
       return true;
     case 7: {
-      const int64_t milliseconds = static_cast<int64_t>(BigEndian(packed, 6));
-      *seconds = static_cast<double>(milliseconds / 1000) +
-                 static_cast<double>(milliseconds % 1000) / 1e3;
+      // 48 bits: exact in a Double, and one rounding in the division.
+      *seconds = static_cast<double>(BigEndian(packed, 6)) / 1e3;
       return true;
     }
     default:

@@ -366,7 +366,8 @@ uint64_t V7TimeOf(const Reading &now) {
   if (now.seconds < 0) return 0;
   const uint64_t milliseconds =
       static_cast<uint64_t>(now.seconds) * 1000 + static_cast<uint64_t>(now.microseconds / 1000);
-  const uint64_t fraction = static_cast<uint64_t>(now.microseconds % 1000) * 4096 / 1000;
+  // In 32 bits: no 64-bit division helper on 32-bit processors.
+  const uint32_t fraction = static_cast<uint32_t>(now.microseconds % 1000) * 4096 / 1000;
   return (milliseconds & kV7MillisecondMask) << 12 | fraction;
 }
 
