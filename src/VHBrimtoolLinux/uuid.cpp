@@ -49,60 +49,18 @@ unsigned char gBatch[kBatchBytes];
 int gBatchUsed = kBatchBytes;
 
 // One lock for all of the above: preemptive threads of the host may make
-// GUIDs at the same time. Held for a whole version-1 UUID, the short wait for
-// the clock included, so the slots of one microsecond are handed out one at a
-// time. A ticket lock: threads get it in the order they asked for it, so no
-// thread waits while later ones take it again and again. A waiter spins a
-// little, then lets other threads run between looks. The compiler's atomic
-// builtins: the library needs nothing of the C++ runtime. Fork handlers hold
-// it across fork(), and the child, whose only thread holds it, starts with it
-// free: the tickets of its parent's other threads do not exist there.
-uint32_t gNextTicket = 0;
-uint32_t gNowServing = 0;
-constexpr int kSpinsBeforeYield = 50;
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-  __asm__ __volatile__("yield");
-#endif
-}
-
+// GUIDs at the same time. The platform's plain lock (a POSIX mutex, a Windows
+// SRW lock): the library needs nothing of the C++ runtime. It is held for a
+// few instructions at a time, never across a wait for the clock (a
+// version-1 UUID whose microsecond's slots are used waits without it), so
+// no thread waits long for it while others take it again and again. Fork
+// handlers hold it across fork(), so a child never inherits it locked.
 }  // namespace
 
-void Lock() {
-  const uint32_t mine = __atomic_fetch_add(&gNextTicket, 1, __ATOMIC_RELAXED);
-  int spins = 0;
-  while (__atomic_load_n(&gNowServing, __ATOMIC_ACQUIRE) != mine) {
-    if (spins < kSpinsBeforeYield) {
-      ++spins;
-      CpuRelax();
-    } else {
-      uuid_platform::YieldThread();
-    }
-  }
-}
-
-void Unlock() {
-  const uint32_t next = __atomic_load_n(&gNowServing, __ATOMIC_RELAXED) + 1;
-  __atomic_store_n(&gNowServing, next, __ATOMIC_RELEASE);
-}
+void Lock() { uuid_platform::Lock(); }
+void Unlock() { uuid_platform::Unlock(); }
 
 namespace {
-
-// Takes the lock only when it is free; never waits.
-bool TryLock() {
-  uint32_t free = __atomic_load_n(&gNowServing, __ATOMIC_ACQUIRE);
-  return __atomic_compare_exchange_n(&gNextTicket, &free, free + 1, false, __ATOMIC_ACQUIRE,
-                                     __ATOMIC_RELAXED);
-}
-
-// In a forked child, whose one thread held the lock across fork().
-void FreeLockInChild() {
-  __atomic_store_n(&gNextTicket, 0, __ATOMIC_RELAXED);
-  __atomic_store_n(&gNowServing, 0, __ATOMIC_RELEASE);
-}
 
 class StateLock {
  public:
@@ -257,50 +215,40 @@ void StartAfreshInChild() {
   gBatchUsed = kBatchBytes;  // the parent's bytes are never given out here
 }
 
-// The reading the next UUID is made from, with its slot in gAdjustment and
-// the clock sequence it takes in gClockSeq. Under one node and clock sequence
-// the timestamps only ever rise: any reading that could repeat one (a clock
-// set back, a clock standing still) takes the next clock sequence.
-Reading NextReading() {
-  Reading now{};
-  int stillReadings = 0;
-  for (;;) {
-    now = ReadClock();
-    if (gLastSeconds == 0 && gLastMicroseconds == 0) {
-      DrawClockSequence();
-      gLastSeconds = now.seconds - 1;
-      gLastMicroseconds = now.microseconds;
-    }
-    if (Earlier(now, gLastSeconds, gLastMicroseconds)) {
-      // The clock went back: a new clock sequence keeps the UUIDs apart.
-      NextClockSequence();
-      gAdjustment = 0;
-      gLastSeconds = now.seconds;
-      gLastMicroseconds = now.microseconds;
-      break;
-    }
-    if (now.seconds != gLastSeconds || now.microseconds != gLastMicroseconds) {
-      gAdjustment = 0;
-      gLastSeconds = now.seconds;
-      gLastMicroseconds = now.microseconds;
-      break;
-    }
-    // Same microsecond as the last UUID: take its next 100-ns slot. Slot 10
-    // would be slot 0 of the next microsecond, so with all ten used, wait for
-    // the clock to move on, a bounded number of readings.
-    if (gAdjustment < kSlotsPerMicrosecond - 1) {
-      ++gAdjustment;
-      break;
-    }
-    if (++stillReadings >= kStillClockReadings) {
-      // The clock stands still: slot 0 of the same reading again, under the
-      // next clock sequence.
-      NextClockSequence();
-      gAdjustment = 0;
-      break;
-    }
+// Takes `now` for the next UUID: its slot in gAdjustment and the clock
+// sequence it takes in gClockSeq. Under one node and clock sequence the
+// timestamps only ever rise: any reading that could repeat one (a clock set
+// back, a clock standing still) takes the next clock sequence. False, with
+// nothing changed, when `now` is the last UUID's reading and its ten 100-ns
+// slots are used (slot 10 would be slot 0 of the next microsecond) while the
+// caller has not yet waited its bounded number of readings for the clock to
+// move on (`waited`): the caller then waits, without the lock, and asks again.
+bool TakeReading(const Reading &now, bool waited) {
+  if (gLastSeconds == 0 && gLastMicroseconds == 0) {
+    DrawClockSequence();
+    gLastSeconds = now.seconds - 1;
+    gLastMicroseconds = now.microseconds;
   }
-  return now;
+  if (Earlier(now, gLastSeconds, gLastMicroseconds)) {
+    // The clock went back: a new clock sequence keeps the UUIDs apart.
+    NextClockSequence();
+    gAdjustment = 0;
+  } else if (now.seconds != gLastSeconds || now.microseconds != gLastMicroseconds) {
+    gAdjustment = 0;
+  } else if (gAdjustment < kSlotsPerMicrosecond - 1) {
+    // Same microsecond as the last UUID: its next 100-ns slot.
+    ++gAdjustment;
+  } else if (waited) {
+    // The clock stands still: slot 0 of the same reading again, under the
+    // next clock sequence.
+    NextClockSequence();
+    gAdjustment = 0;
+  } else {
+    return false;
+  }
+  gLastSeconds = now.seconds;
+  gLastMicroseconds = now.microseconds;
+  return true;
 }
 
 // The version-1 UUID of a reading, its slot (gAdjustment), the clock sequence
@@ -326,7 +274,7 @@ void BeforeFork() { Lock(); }
 void AfterForkInParent() { Unlock(); }
 void AfterForkInChild() {
   StartAfreshInChild();
-  FreeLockInChild();
+  Unlock();
 }
 
 // At load: the fork handlers. At unload: the random source given back. The
@@ -340,7 +288,7 @@ struct LoadAndUnload {
   }
   ~LoadAndUnload() {
     if (!uuid_platform::kRandomSourceHeld) return;
-    if (!TryLock()) return;
+    if (!uuid_platform::TryLock()) return;
     if (gRandomFd >= 0) uuid_platform::CloseRandom(gRandomFd);
     gRandomFd = -2;
     Unlock();
@@ -352,9 +300,34 @@ struct LoadAndUnload {
 }  // namespace
 
 void GenerateTime(unsigned char *out) {
-  const StateLock lock;
-  if (!gNodeReady) DrawNode();
-  PackTime(NextReading(), out);
+  Reading now{};
+  bool first = true;
+  int stillReadings = 0;
+  for (;;) {
+    Reading used{};
+    {
+      const StateLock lock;
+      if (!gNodeReady) DrawNode();
+      // The reading that ended a wait was made without the lock: one that
+      // other threads' UUIDs have passed meanwhile is read anew, so that
+      // only a clock that really went back takes a new clock sequence.
+      if (first || Earlier(now, gLastSeconds, gLastMicroseconds)) now = ReadClock();
+      if (TakeReading(now, stillReadings >= kStillClockReadings)) {
+        PackTime(now, out);
+        return;
+      }
+      used = now;
+    }
+    // The slots of `used` are taken: wait for the clock to move on, a
+    // bounded number of readings in all, without the lock, so that other
+    // threads go on meanwhile. The reading that ends the wait is the next
+    // one offered.
+    first = false;
+    do {
+      now = ReadClock();
+    } while (now.seconds == used.seconds && now.microseconds == used.microseconds &&
+             ++stillReadings < kStillClockReadings);
+  }
 }
 
 namespace {

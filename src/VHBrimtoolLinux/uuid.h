@@ -4,8 +4,8 @@
 // form, its 16-byte network form and its 36-character text.
 //
 // The engine keeps its state in per-process statics behind one lock, so any
-// thread may call it at any time, and threads get the lock in the order they
-// ask for it. A process made by fork() (at any moment, even while another
+// thread may call it at any time; no call holds the lock while it waits for
+// the clock. A process made by fork() (at any moment, even while another
 // thread of its parent is making a UUID) draws its own node, clock sequence
 // and random bytes before its first UUID, whatever its process id: the fork
 // handlers tell it, so a UUID costs no system call to find out.

@@ -1,11 +1,12 @@
 // What the UUID engine (uuid.cpp) asks of the system, one file an API:
-// uuid_platform_posix.cpp (gettimeofday, getrandom on Linux and the kernel's
-// random devices, sched_yield, getpid and getuid) with the fork handlers'
-// registration in uuid_platform_linux.cpp (glibc) or uuid_platform_bsd.cpp
-// (macOS), and uuid_platform_win32.cpp (the system time, the system's
-// preferred random number generator, SwitchToThread).
+// uuid_platform_posix.cpp (gettimeofday, the kernel's random devices, a
+// POSIX mutex, getpid and getuid) with the fork handlers' registration and
+// the generator without a descriptor in uuid_platform_linux.cpp (glibc,
+// getrandom) or uuid_platform_bsd.cpp (macOS), and uuid_platform_win32.cpp
+// (the system time, the system's preferred random number generator, an SRW
+// lock).
 // The engine's rules (slots, clock sequence, node, seeding, stirring, its
-// lock and its batch of random bytes) stay in uuid.cpp, the same everywhere.
+// batch of random bytes) stay in uuid.cpp, the same everywhere.
 #pragma once
 
 #include <stdint.h>
@@ -20,9 +21,12 @@ struct Reading {
 };
 Reading ReadClock();
 
-// Lets another thread run: what a thread waiting for the engine's lock does
-// once it has spun for a while.
-void YieldThread();
+// The engine's one lock; not recursive. TryLock takes it only when it is
+// free, and says whether it did; it never waits. The engine holds it for a
+// few instructions at a time, never across a wait for the clock.
+void Lock();
+void Unlock();
+bool TryLock();
 
 // Has fork() call `prepare` in the forking thread before the fork, `parent`
 // in the parent after it and `child` in the child (the thread that forked,

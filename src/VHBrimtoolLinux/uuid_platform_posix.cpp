@@ -1,10 +1,10 @@
 // The UUID engine's system on Linux and other POSIX systems: gettimeofday,
-// "/dev/urandom" (else "/dev/random"), sched_yield, getpid and getuid.
+// "/dev/urandom" (else "/dev/random"), a POSIX mutex, getpid and getuid.
 // The fork handlers and the system's generator without a descriptor are in
 // uuid_platform_linux.cpp or uuid_platform_bsd.cpp. Nothing of the C++
 // runtime is used.
 #include <fcntl.h>
-#include <sched.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -14,6 +14,8 @@
 namespace vh {
 namespace uuid_platform {
 namespace {
+
+pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
 
 // A random device: opened without waiting (a FIFO or anything else put in
 // its place must not block the caller) and kept only when it is a character
@@ -37,7 +39,9 @@ Reading ReadClock() {
   return {static_cast<int64_t>(now.tv_sec), static_cast<int32_t>(now.tv_usec)};
 }
 
-void YieldThread() { (void)sched_yield(); }
+void Lock() { pthread_mutex_lock(&gLock); }
+void Unlock() { pthread_mutex_unlock(&gLock); }
+bool TryLock() { return pthread_mutex_trylock(&gLock) == 0; }
 
 uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
 uint32_t UserSeed() { return static_cast<uint32_t>(getuid()); }

@@ -1,6 +1,6 @@
 // The UUID engine's system on Windows: the system time, the system's
 // preferred random number generator (BCryptGenRandom, bcrypt.dll),
-// SwitchToThread (KERNEL32; no pthreads library) and the process id.
+// an SRW lock (KERNEL32; no pthreads library) and the process id.
 //
 // The clock is GetSystemTimePreciseAsFileTime where the system has it
 // (Windows 8 and later, found at run time), else GetSystemTimeAsFileTime,
@@ -19,6 +19,8 @@ namespace {
 
 // 100-ns intervals from 1601-01-01 to 1970-01-01, both 00:00:00 UTC.
 constexpr int64_t kFileTimeToUnix = 116444736000000000LL;
+
+SRWLOCK gLock = SRWLOCK_INIT;
 
 using ReadSystemTime = void(WINAPI *)(LPFILETIME);
 
@@ -60,7 +62,9 @@ Reading ReadClock() {
 
 bool PreciseClock() { return SystemTimeFunction() != &GetSystemTimeAsFileTime; }
 
-void YieldThread() { (void)SwitchToThread(); }
+void Lock() { AcquireSRWLockExclusive(&gLock); }
+void Unlock() { ReleaseSRWLockExclusive(&gLock); }
+bool TryLock() { return TryAcquireSRWLockExclusive(&gLock) != 0; }
 
 // No fork() on Windows.
 void InstallForkHandlers(void (*)(), void (*)(), void (*)()) {}

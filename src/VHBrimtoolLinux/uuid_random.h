@@ -6,7 +6,7 @@
 namespace vh {
 namespace uuid_engine {
 
-// The engine's one lock, not recursive, handed out in the order asked for.
+// The engine's one lock (uuid_platform::Lock), not recursive.
 void Lock();
 void Unlock();
 

@@ -392,7 +392,6 @@ const Shim kShims[] = {
     {"_close", Address(&::close)},
     {"_getpid", Address(&::getpid)},
     {"_getuid", Address(&::getuid)},
-    {"_sched_yield", Address(&::sched_yield)},
     {"_gettimeofday", Address(&::gettimeofday)},
     {"_rand", Address(&::rand)},
     {"_srand", Address(&::srand)},

@@ -1,7 +1,7 @@
 // The UUID engine's version-7 and version-4 UUIDs, linked in directly, with
 // its clock behind the test's interposer: many threads at once, a clock that
 // stands still, steps back or swings, and forked children. Also how long a
-// call waits for the lock while 16 threads make UUIDs on a frozen clock.
+// call waits while 16 threads make UUIDs on a frozen clock.
 // Built into a program of its own, labelled "threads", which the
 // ThreadSanitizer tier runs.
 #include <gtest/gtest.h>
@@ -175,9 +175,9 @@ TEST_F(UuidVersions, AForkedChildNeverGivesItsParentsValuesOfEitherVersion) {
 
 // Sixteen threads making version-1 UUIDs on a clock that stands still, so
 // that every tenth call waits for it before taking the next clock sequence:
-// the lock serves them in turn. Prints the slowest call; a call that waits
-// a second fails.
-TEST_F(UuidVersions, SixteenThreadsOnAFrozenClockEachGetTheLockInTurn) {
+// that wait holds no lock, so no call waits long for the others. Prints the
+// slowest call; a call that waits a second fails.
+TEST_F(UuidVersions, SixteenThreadsOnAFrozenClockNeverWaitLongForTheLock) {
   constexpr int kThreads = 16;
   const int calls = VH_THREAD_UUID_COUNT / 20;
   HoldClock(Now());
