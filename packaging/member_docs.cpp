@@ -39,6 +39,16 @@ constexpr const char *kRunsInside =
     "a <code>Ptr</code> has no known size: runs in it are not checked and must lie inside the "
     "memory.";
 
+// VornhaldGUIDUtilities' members added with versions 7 and 4.
+constexpr const char *kGUIDMembersSince = "1.2.0";
+constexpr const char *kFormated =
+    "True for the 36-character form with dashes, False for the 32 digits alone";
+constexpr const char *kGUIDText =
+    "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without dashes; "
+    "<b>no text encoding</b>";
+constexpr const char *kNoEncoding =
+    "The string comes back with no text encoding (its bytes are ASCII); give it one where that "
+    "matters: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.";
 constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
 constexpr const char *kDockElsewhere =
     "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
@@ -121,19 +131,26 @@ const std::vector<OwnerDoc> &Owners() {
          "Tells whether any button is down; use <code>LeftButtonIsDown</code>, "
          "<code>RightButtonIsDown</code> and <code>MiddleButtonIsDown</code> to tell the "
          "buttons apart."}}},
-      {"VornhaldGUIDUtilities", "VHBrimtoolLinux", "New time-based GUIDs as text.",
-       {"the same engine as everywhere (time-based version 1, a random node with the multicast "
-        "bit set); the clock from <code>GetSystemTimePreciseAsFileTime</code> on Windows 8 and "
-        "later, else the coarser <code>GetSystemTimeAsFileTime</code>; randomness from the "
-        "system's cryptographic generator (<code>BCryptGenRandom</code>).",
-        "the same engine as everywhere (time-based version 1, a random node with the multicast "
-        "bit set); the clock from the system time, randomness from <code>/dev/urandom</code>.",
-        "the same engine as everywhere (time-based version 1, a random node with the multicast "
-        "bit set); the clock from the system time, randomness from <code>/dev/urandom</code>."},
-       "<code>GenerateGUID</code> may be called from any number of preemptive threads at once. "
-       "The threads share one generator state behind a lock, so no two calls in the process, "
-       "whichever threads make them, return the same GUID; a forked child process starts a state "
-       "of its own.",
+      {"VornhaldGUIDUtilities", "VHBrimtoolLinux",
+       "New GUIDs as text (version 7, ordered by time; version 4, random; version 1, "
+       "time-based), a GUID's 16 bytes and back, and what a GUID's text tells: its version and "
+       "its time. Which version to make: <b>version 7</b> (<code>GenerateGUIDv7</code>) for "
+       "database keys, since values made later sort later and keep an index compact; "
+       "<b>version 4</b> (<code>GenerateGUIDv4</code>) where nothing may be inferred from the "
+       "value, not even when it was made; <b>version 1</b> (<code>GenerateGUID</code>) only where "
+       "older systems expect it, since it carries its time and a node identifier.",
+       {"the same engine as everywhere; the clock from <code>GetSystemTimePreciseAsFileTime</code> "
+        "on Windows 8 and later, else the coarser <code>GetSystemTimeAsFileTime</code>; "
+        "randomness from the system's cryptographic generator (<code>BCryptGenRandom</code>).",
+        "the same engine as everywhere; the clock from the system time, randomness from the "
+        "kernel's generator (<code>getrandom</code>, else <code>/dev/urandom</code>).",
+        "the same engine as everywhere; the clock from the system time, randomness from "
+        "<code>/dev/urandom</code>."},
+       "Every member may be called from any number of preemptive threads at once. The threads "
+       "share one generator state behind a lock that serves them in turn, so no two calls in the "
+       "process, whichever threads make them, return the same GUID, and the version-7 GUIDs of "
+       "the process rise in the order the calls were made; a forked child process starts a state "
+       "and random bytes of its own.",
        nullptr,
        {}},
       {"VornhaldEthernetUtilities", "VHBrimtoolLinux",
@@ -415,8 +432,7 @@ const std::vector<MemberDoc> &Members() {
                      "parameter's registered name is spelled <code>formated</code>, with one "
                      "<i>t</i>; calls pass it by position, so the spelling shows only on this "
                      "page"}},
-       "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
-       "dashes; <b>no text encoding</b>",
+       kGUIDText,
        {"The string comes back with no text encoding (its bytes are ASCII). Where that matters "
         "(comparing it with or joining it to text in another encoding, writing it to a file or a "
         "database) give it one: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.",
@@ -432,6 +448,88 @@ const std::vector<MemberDoc> &Members() {
         "group of digits) on by one."},
        "Dim id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
        "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUIDv7, nullptr,
+       "Makes a new GUID of version 7 (RFC 9562): the time in Unix milliseconds first, so that "
+       "GUIDs made later sort after those made earlier, as text and as bytes.",
+       {{"formated", kFormated}},
+       kGUIDText,
+       {"The first 12 digits are the milliseconds since 1970-01-01 UTC; the next four are the "
+        "version digit <code>7</code> and three digits of the millisecond's fraction; the rest "
+        "are 62 random bits from the system's cryptographic generator (the digit at position 19 "
+        "of the formatted text, 16 without dashes, is 8, 9, A or B).",
+        "Each GUID of a run of the application is greater than the one made before it, by any "
+        "thread: two calls within the same fraction of a millisecond, or a system clock set "
+        "back, give the last GUID's time moved on by 1/4096 ms, so the order holds whatever the "
+        "clock does.",
+        kNoEncoding,
+        "<code>GUIDSecondsFrom1970</code> reads the time back."},
+       "Dim key As String = GenerateGUIDv7(True).DefineEncoding(Encodings.ASCII)\n"
+       "System.DebugLog(key) // like 01941F29-7C3A-7B2E-9F1D-3A5C7E9B1D2F",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUIDv4, nullptr,
+       "Makes a new random GUID (version 4): 122 random bits from the system's cryptographic "
+       "generator.",
+       {{"formated", kFormated}},
+       kGUIDText,
+       {"The version digit <code>4</code> stands at position 14 of the formatted text (12 "
+        "without dashes); the digit at position 19 (16) is 8, 9, A or B. Nothing else in the "
+        "value is fixed: it tells neither when nor where it was made.",
+        kNoEncoding},
+       "Dim token As String = GenerateGUIDv4(False)\n"
+       "System.DebugLog(token) // like 3F2B8C1D9A7E4F60B1C2D3E4F5A6B7C8",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDToBytes, nullptr,
+       "Gives the 16 bytes of a GUID's text, in the order RFC 9562 writes them (the order the "
+       "text's digits have).",
+       {{"guid", "a GUID's text: 36 characters with dashes at positions 8, 13, 18 and 23, or 32 "
+                 "hexadecimal digits; either case; optionally inside one pair of braces, as in "
+                 "<code>{…}</code>"}},
+       "16 bytes as a String with <b>no text encoding</b>; it converts to a MemoryBlock, or "
+       "goes into a database BLOB, as it is",
+       {"Raises <code>UnsupportedFormatException</code> for text that is not a GUID, the empty "
+        "string included.",
+        "Any version and variant are read: only the form of the text is checked."},
+       "Dim mb As MemoryBlock = GUIDToBytes(GenerateGUIDv7(True))\n"
+       "System.DebugLog(Str(mb.Size)) // 16",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDFromBytes, nullptr,
+       "Gives the text of a GUID's 16 bytes, as <code>GenerateGUID</code> writes it.",
+       {{"bytes", "the 16 bytes, in the order RFC 9562 writes them; a String of 16 bytes (such "
+                  "as <code>GUIDToBytes</code> gives, or a BLOB read from a database) converts "
+                  "to a MemoryBlock"},
+        {"formated", "True for the 36-character form with dashes, False for the 32 digits alone"}},
+       "upper-case hexadecimal text; <b>no text encoding</b>",
+       {"Raises <code>NilObjectException</code> when <code>bytes</code> is Nil, and "
+        "<code>OutOfBoundsException</code> when the block's size is known and is not 16; "
+        "nothing is read then.",
+        "A block of unknown size (one made from a <code>Ptr</code>) is read as 16 bytes: "
+        "keeping them inside the memory it points to is the caller's part."},
+       "Dim mb As New MemoryBlock(16)\nDim id As String = GUIDFromBytes(mb, True)\n"
+       "System.DebugLog(id) // 00000000-0000-0000-0000-000000000000",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDVersion, nullptr,
+       "Tells a GUID's version, and whether text is a GUID at all.",
+       {{"guid", "text to look at, in any of the forms <code>GUIDToBytes</code> reads"}},
+       "the version digit (1 to 8 for the versions RFC 9562 defines: 1, 6 and 7 carry a time, "
+       "4 is random), 0 for the nil GUID, or -1 when the text is not a GUID",
+       {"It never raises an exception, so <code>GUIDVersion(text) &gt;= 0</code> tests whether "
+        "text is a GUID.",
+        "The digit is read as it stands (at position 14 of the formatted text), whatever the "
+        "variant: GUIDs of other schemes give their own digit."},
+       "Dim id As String = \"{0190A3C2-55E1-7D3B-8A4C-1F2E3D4C5B6A}\"\n"
+       "If GUIDVersion(id) >= 0 Then System.DebugLog(\"a GUID of version \" + Str(GUIDVersion(id))) // 7",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDSecondsFrom1970, nullptr,
+       "Gives the time a version-1, -6 or -7 GUID carries.",
+       {{"guid", "a GUID's text, in any of the forms <code>GUIDToBytes</code> reads"}},
+       "seconds since 1970-01-01 00:00:00 UTC, so that <code>New DateTime(seconds)</code> gives "
+       "the time; to the millisecond for version 7, to 100 ns (as far as a Double holds it) for "
+       "versions 1 and 6",
+       {"Raises <code>UnsupportedFormatException</code> for text that is not a GUID, and for a "
+        "GUID of a version without a time (such as 4)."},
+       "Dim seconds As Double = GUIDSecondsFrom1970(GenerateGUIDv7(True))\n"
+       "System.DebugLog(Str(seconds)) // seconds since 1970, like 1798942474.022",
+       {}, nullptr, kGUIDMembersSince},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
       {"VornhaldEthernetUtilities", vhlinux::kGetCount, nullptr,
        "Counts the network interface entries: one entry per IPv4 address of an interface, the "
@@ -541,6 +639,13 @@ const std::vector<Related> &RelatedMembers() {
       {"VornhaldEvents", "DoubleClickTime", {"DoubleClickDistance"}},
       {"VornhaldEvents", "DoubleClickDistance", {"DoubleClickTime", "DragThreshold"}},
       {"VornhaldEvents", "DragThreshold", {"DoubleClickDistance"}},
+      {"VornhaldGUIDUtilities", "GenerateGUID", {"GenerateGUIDv7", "GenerateGUIDv4"}},
+      {"VornhaldGUIDUtilities", "GenerateGUIDv7", {"GenerateGUIDv4", "GUIDSecondsFrom1970", "GUIDToBytes"}},
+      {"VornhaldGUIDUtilities", "GenerateGUIDv4", {"GenerateGUIDv7", "GUIDToBytes"}},
+      {"VornhaldGUIDUtilities", "GUIDToBytes", {"GUIDFromBytes", "GUIDVersion"}},
+      {"VornhaldGUIDUtilities", "GUIDFromBytes", {"GUIDToBytes", "GUIDVersion"}},
+      {"VornhaldGUIDUtilities", "GUIDVersion", {"GUIDSecondsFrom1970", "GUIDToBytes"}},
+      {"VornhaldGUIDUtilities", "GUIDSecondsFrom1970", {"GUIDVersion", "GenerateGUIDv7"}},
       {"VornhaldEthernetUtilities", "GetEthernetAddressCount", {"GetEthernetAddress"}},
       {"VornhaldEthernetUtilities", "GetEthernetAddress", {"GetEthernetAddressCount"}},
       {"OSXDockTile", "Label", {"ShowsWindowApplicationBadge"}},

@@ -4,6 +4,6 @@
 # eight threads at once. Only those programs and what they load are built.
 set -euo pipefail
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target brimtoollinux_threads_test brimtool3_threads_test
+cmake --build --preset tsan --target brimtoollinux_threads_test brimtool3_threads_test uuid_versions_test
 # halt_on_error: a reported race fails its test.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j2

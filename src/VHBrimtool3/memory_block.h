@@ -1,10 +1,8 @@
 // Reaching a MemoryBlock's bytes: through the block's own host method
-// "Operator_Convert() As Ptr", loaded from the first block after each plugin
-// start and then used for every block. And keeping within them: a block's
-// size comes from the host's entry "memoryBlockGetSize" where the host has
-// it, else from the block's "Size" property (a lookup by name), and bits
-// outside a block of known size raise OutOfBoundsException, as the host's
-// own MemoryBlock does. A Nil block raises NilObjectException, as the host's
+// "Operator_Convert() As Ptr" (host::MemoryBlockData). And keeping within
+// them: a block's size comes from host::MemoryBlockSize, and bits outside a
+// block of known size raise OutOfBoundsException, as the host's own
+// MemoryBlock does. A Nil block raises NilObjectException, as the host's
 // own MemoryBlock methods do.
 #pragma once
 
@@ -26,10 +24,7 @@ uint8_t *MemoryBlockPtr(REALobject block);
 // every bit method runs it.
 inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset,
                           int64_t count) {
-  RBInteger size = -1;
-  if (!host::MemoryBlockGetSize(block, &size) && !host::GetPropValueInteger(block, "Size", &size)) {
-    return true;
-  }
+  const RBInteger size = host::MemoryBlockSize(block);
   if (size < 0) return true;
   return bits::RunInside(size, byteOffset, bitOffset, count);
 }

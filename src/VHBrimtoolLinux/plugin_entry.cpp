@@ -16,6 +16,12 @@ REALmethodDefinition gEthernetMethods[] = {
 
 REALmethodDefinition gGUIDMethods[] = {
     Method(&GenerateGUID, vhlinux::kGenerateGUID, kModuleMethodFlags),
+    Method(&GenerateGUIDv7, vhlinux::kGenerateGUIDv7, kModuleMethodFlags),
+    Method(&GenerateGUIDv4, vhlinux::kGenerateGUIDv4, kModuleMethodFlags),
+    Method(&GUIDToBytes, vhlinux::kGUIDToBytes, kModuleMethodFlags),
+    Method(&GUIDFromBytes, vhlinux::kGUIDFromBytes, kModuleMethodFlags),
+    Method(&GUIDVersion, vhlinux::kGUIDVersion, kModuleMethodFlags),
+    Method(&GUIDSecondsFrom1970, vhlinux::kGUIDSecondsFrom1970, kModuleMethodFlags),
 };
 
 REALmoduleDefinition gEthernetModule =

@@ -1,7 +1,8 @@
 // The UUID engine's system on Linux and other POSIX systems: gettimeofday,
 // "/dev/urandom" (else "/dev/random"), a POSIX mutex, fork handlers (which
-// keep the library loaded: fork_handlers.h), getpid and getuid. Nothing of
-// the C++ runtime is used.
+// keep the library loaded: fork_handlers.h), getpid and getuid. The
+// system's generator without a descriptor is in uuid_platform_linux.cpp or
+// uuid_platform_bsd.cpp. Nothing of the C++ runtime is used.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>

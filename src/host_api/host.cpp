@@ -17,6 +17,8 @@ CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
 CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
 CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
 CachedEntry gGetStringCFString = {"REALGetStringCFString", nullptr};
+CachedEntry gGetStringData = {"PluginGetStringData", nullptr};
+CachedEntry gDisposeStringData = {"PluginDisposeStringData", nullptr};
 
 // Indexed by StartEntry; kept for the start whatever the answer.
 Entry<Lifetime::kStart> gFetched[kStartEntryCount] = {
@@ -26,6 +28,9 @@ Entry<Lifetime::kStart> gFetched[kStartEntryCount] = {
 };
 
 Entry<Lifetime::kStart> gIsMainThread = {"IsXojoMainThread", nullptr};
+
+typedef void *(*OperatorConvertFn)(REALobject block);
+Kept<OperatorConvertFn, Lifetime::kStart> gOperatorConvert;
 
 // The entry fetched at this start, when one was; else the cached one.
 template <typename Fn>
@@ -124,6 +129,35 @@ void UnlockObject(REALobject object) {
 const void *GetStringCFString(REALstring text) {
   auto fn = LookupAs<REALGetStringCFStringFn>(gGetStringCFString);
   return fn ? fn(text, 0) : nullptr;
+}
+
+StringBytes::StringBytes(REALstring text) : data_{nullptr, 0, 0} {
+  if (!text) {
+    read_ = true;
+    return;
+  }
+  auto get = LookupAs<PluginGetStringDataFn>(gGetStringData);
+  auto dispose = LookupAs<PluginDisposeStringDataFn>(gDisposeStringData);
+  if (!get || !dispose) return;
+  if (!get(text, kEncodingUTF8, &data_)) {
+    data_ = REALstringData{nullptr, 0, 0};
+    return;
+  }
+  // The record goes back to the host as the host filled it.
+  dispose_ = dispose;
+  read_ = data_.data || data_.length == 0;
+}
+
+StringBytes::~StringBytes() {
+  if (dispose_) dispose_(&data_);
+}
+
+void *MemoryBlockData(REALobject block) {
+  if (!block) return nullptr;
+  OperatorConvertFn fn = gOperatorConvert.Get([block] {
+    return reinterpret_cast<OperatorConvertFn>(LoadObjectMethod(block, "Operator_Convert() As Ptr"));
+  });
+  return fn ? fn(block) : nullptr;
 }
 
 bool RaiseException(const char *className) {

@@ -163,6 +163,45 @@ inline bool MemoryBlockGetSize(REALobject block, RBInteger *size) {
   return true;
 }
 
+// A String argument's bytes in UTF-8 for the length of a call:
+// "PluginGetStringData" when made, "PluginDisposeStringData" when it goes out
+// of scope. Nothing is read (Read() false, no bytes) when the host lacks
+// either entry or cannot give the bytes; the nil string, the host's empty
+// string, reads as no bytes without asking the host.
+class StringBytes {
+ public:
+  explicit StringBytes(REALstring text);
+  ~StringBytes();
+  StringBytes(const StringBytes &) = delete;
+  StringBytes &operator=(const StringBytes &) = delete;
+
+  bool Read() const { return read_; }
+  const char *Data() const { return read_ ? static_cast<const char *>(data_.data) : nullptr; }
+  size_t Length() const { return read_ && data_.data ? data_.length : 0; }
+
+ private:
+  REALstringData data_;
+  bool read_ = false;
+  PluginDisposeStringDataFn dispose_ = nullptr;
+};
+
+// A MemoryBlock's data address through the block's own host method
+// "Operator_Convert() As Ptr", loaded from the first block that needs it
+// after each start (the next host may answer otherwise) and then used for
+// every block; asked afresh on every call. Null for a nil block, or when the
+// host lacks REALLoadObjectMethod or the method.
+void *MemoryBlockData(REALobject block);
+
+// A MemoryBlock's size in bytes: "memoryBlockGetSize" where the host has it,
+// else its "Size" property; negative when unknown (a block made from a bare
+// Ptr) or when the host can read neither. Inline, as the bit methods ask it
+// on every call.
+inline RBInteger MemoryBlockSize(REALobject block) {
+  RBInteger size = -1;
+  if (!MemoryBlockGetSize(block, &size) && !GetPropValueInteger(block, "Size", &size)) return -1;
+  return size;
+}
+
 // Raises a new exception of class `className` in the calling Xojo code, which
 // sees it once the plugin function returns: "pluginObjectType",
 // "CreateInstance", "RuntimeRaiseException", then "REALUnlockObject" on the

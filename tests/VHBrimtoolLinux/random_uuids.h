@@ -11,8 +11,8 @@ namespace vhtest {
 
 class EngineLock {
  public:
-  EngineLock() { vh::uuid_platform::Lock(); }
-  ~EngineLock() { vh::uuid_platform::Unlock(); }
+  EngineLock() { vh::uuid_engine::Lock(); }
+  ~EngineLock() { vh::uuid_engine::Unlock(); }
   EngineLock(const EngineLock &) = delete;
   EngineLock &operator=(const EngineLock &) = delete;
 };
