@@ -280,20 +280,25 @@ TEST_F(GUIDMembers, StringArgumentsAreReadThroughTheHostAndHandedBack) {
   host().SetStringDataWorks(false);
   EXPECT_EQ(version_(text), -1);
   host().SetStringDataWorks(true);
-  // A library loaded by a host that lacks one of the entries.
-  for (const char *missing : {"PluginGetStringData", "PluginDisposeStringData"}) {
-    SCOPED_TRACE(missing);
-    host().Forget(missing);
-    Load();
-    Start();
-    version_ = Method<VersionFn>(kModule, vhlinux::kGUIDVersion);
-    toBytes_ = Method<ToBytesFn>(kModule, vhlinux::kGUIDToBytes);
-    EXPECT_EQ(version_(text), -1);
-    EXPECT_EQ(toBytes_(text), nullptr);
-    EXPECT_EQ(host().TakeRaised(), std::vector<std::string>{"UnsupportedFormatException"});
-    host().Know(missing);
-  }
 }
+
+// A host that lacks one of the two entries. The library stays loaded once
+// loaded, and an entry found is kept for the process, so each case runs in a
+// process of its own whose library has not yet asked for the entries.
+class GUIDMembersWithoutStringEntry : public GUIDMembers,
+                                      public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(GUIDMembersWithoutStringEntry, EveryArgumentReadsAsNotAGUID) {
+  host().Forget(GetParam());
+  REALstring text = Text(kExampleV1);
+  EXPECT_EQ(version_(text), -1);
+  EXPECT_EQ(toBytes_(text), nullptr);
+  EXPECT_EQ(host().TakeRaised(), std::vector<std::string>{"UnsupportedFormatException"});
+  host().Know(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, GUIDMembersWithoutStringEntry,
+                         ::testing::Values("PluginGetStringData", "PluginDisposeStringData"));
 
 TEST_F(GUIDMembers, Version7GUIDsRiseInTheOrderTheyAreMade) {
   std::string last = Take(v7_(0));
