@@ -48,6 +48,8 @@ bool DesktopSetting(Setting which, int32_t &value) {
   memcpy(settings, kDefaults, sizeof settings);
   x11::ReadDesktopSettings(c, kSettingNames, kSettings, settings);
   value = settings[which];
+  // A time is never negative: such a value reads as not set.
+  if (which == kDoubleClickTime && value < 0) value = kDefaults[kDoubleClickTime];
   return true;
 }
 

@@ -3,20 +3,32 @@
 // request most calls make. It serves the display DISPLAY named when it was
 // opened; a call that finds DISPLAY changed closes it and opens another.
 //
-// Nothing here may wait on the server without end, since the calls are made
-// one at a time (a mutex: Xlib asks for XInitThreads before any concurrent
-// use, which a plugin cannot arrange) and one stuck call would hold every
-// thread's:
-// - opening: before Xlib is given the display, the plugin connects to it on
-//   a socket of its own and makes the protocol's set-up exchange there, with
-//   a deadline (about two seconds, connection included). Xlib offers no way
-//   to bound its own opening, and cannot be handed a socket that is already
-//   connected; so only a server that has just completed a set-up exchange,
-//   with a reply that holds together, is handed to XOpenDisplay, which then
-//   makes its own. A display that does not answer in time gives the neutral
-//   answers and is not tried again for a few seconds. Left open: a server
-//   that answers this exchange and stalls the very next one, or Xlib's
-//   first requests, still holds XOpenDisplay.
+// Nothing here may wait on the server without end, and no lock that
+// another thread or a fork waits for is held while anything waits on a
+// server:
+// - the calls take turns on the kept connection (Xlib asks for XInitThreads
+//   before any concurrent use, which a plugin cannot arrange): a queue, so
+//   each caller waits for those that asked before it and no others. A
+//   caller whose turn has not come by its deadline (about two seconds)
+//   gives the neutral answer. The queue's own lock is held only to join it
+//   or to hand a turn on.
+// - opening: on a thread of its own, for which the call waits no longer
+//   than its deadline (about two and a half seconds). Before Xlib is given
+//   the display, the opening connects to it on a socket of its own and
+//   makes the protocol's set-up exchange there, with a deadline (about two
+//   seconds, connection included); a display name the probe cannot read is
+//   one Xlib cannot read either, and gives the neutral answers at once.
+//   Xlib offers no way to bound its own opening, and cannot be handed a
+//   socket that is already connected; so only a server that has just
+//   completed a set-up exchange, with a reply that holds together, is
+//   handed to XOpenDisplay, which then makes its own. A server that
+//   stalls after that holds the opening's thread, not the call: the call
+//   gives up at its deadline, the display is left alone for a few seconds,
+//   and while that opening is still under way the calls that want the
+//   display give the neutral answers at once (no second opening is
+//   started). When the opening ends, its connection waits for the next
+//   call that wants that display. A display that does not answer in time
+//   gives the neutral answers and is not tried again for a few seconds.
 // - an open connection: every call is watched by a thread of the plugin's
 //   (the watchdog). A call still waiting on the server after its deadline
 //   has the connection's socket shut down under it; Xlib then sees a broken
@@ -45,29 +57,33 @@
 //   no difference; only a host thread that sets its own handler during one
 //   of these calls would lose it. The broken connection then fails its
 //   requests, and is closed when the call ends; the next call opens another.
-//   Not covered: a connection that breaks inside XOpenDisplay itself (after
-//   the server accepted it, before it can be given its exit handler), and
-//   any broken connection with a libX11 older than 1.7; those end the
-//   process as Xlib always has. Without the exit handler the watchdog is
-//   not used either, since its shutdown would end the process.
+//   The process-wide handler is also held by each opening: a connection
+//   that breaks inside XOpenDisplay itself (after the server accepted it,
+//   before it can be given its exit handler) would end the process once
+//   the handlers return, so that opening's thread closes the socket and
+//   sleeps for good instead. Not covered: any broken connection with a
+//   libX11 older than 1.7, which ends the process as Xlib always has.
+//   Without the exit handler the watchdog is not used either, since its
+//   shutdown would end the process.
 //
 // Forks: a child shares the parent's socket, and one request of its own
 // there would take the parent's replies. A fork handler (pthread_atfork)
-// makes the child forget the kept connection (its socket closed in the
-// child alone, nothing sent) and the watchdog (threads do not survive a
-// fork); the child opens its own on its first call. A fork waits for a call
-// in progress to end, which the deadlines bound.
+// makes the child forget the kept connection and the finished openings'
+// (their sockets closed in the child alone, nothing sent), the turns, the
+// openings under way and the watchdog (threads do not survive a fork); the
+// child opens its own on its first call. The handlers hold only the short
+// locks (the library's loading, the turns' queue, the watchdog's), so a
+// fork never waits for a call on the server; it may wait for the loading
+// of libX11, which the child then finds done.
 #pragma once
-
-#include <mutex>
 
 #include "x11_library_x11.h"
 
 namespace x11 {
 
 // One call's use of the kept connection, which it opens if need be, with
-// the call lock held throughout; false when there is no library or no
-// display.
+// the turn held throughout; false when there is no library or no display,
+// or the call's turn did not come in time.
 class Connection {
  public:
   Connection();
@@ -85,7 +101,7 @@ class Connection {
 
  private:
   const Xlib &x_;
-  std::unique_lock<std::mutex> lock_;
+  bool turn_ = false;
   Display *display_ = nullptr;
   Window root_ = 0;
   bool watched_ = false;
