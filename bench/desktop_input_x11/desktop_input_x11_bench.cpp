@@ -20,6 +20,7 @@
 #include "plugin_abi.h"
 #include "plugin_loader.h"
 #include "standin_host.h"
+#include "xvfb.h"
 
 // After the project's headers: Xlib defines macros (None, Bool, ...).
 #include <X11/Xlib.h>
@@ -73,43 +74,10 @@ class RateReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> rates;
 };
 
-// An Xvfb on a free display, ended with the program.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t n = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::to_string(atoi(number));
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string &Name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  Xvfb xvfb;
+  bench::Xvfb xvfb;
   if (xvfb.Name().empty()) {
     fprintf(stderr, "cannot start Xvfb\n");
     return 1;

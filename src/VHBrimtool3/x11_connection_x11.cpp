@@ -227,18 +227,26 @@ struct DisplayName {
 };
 
 // The turns: the calls use the kept connection one at a time, in the order
-// they asked, each waiting on a word of its own (a queue, so that no caller
-// is overtaken by others again and again). Guarded by gState.
-struct Waiter {
-  std::atomic<int> granted{0};
-  Waiter *next = nullptr;
+// they asked. A call whose turn it is runs its own work and then that of
+// the calls queued behind it, waking each when its work is done, up to
+// kBatch of them; then the next in the queue is woken to take the turn
+// (and so on). Each call waits on a word of its own. Guarded by gState.
+enum : int { kQueued, kRunning, kDone, kYourTurn };
+struct Job {
+  WorkFn work = nullptr;
+  void *context = nullptr;
+  Clock::time_point start;
+  bool served = false;  // it had a connection, and its work ran
+  std::atomic<int> state{kQueued};
+  Job *next = nullptr;
 };
 struct Turns {
   bool held = false;
-  Waiter *head = nullptr;
-  Waiter *tail = nullptr;
+  Job *head = nullptr;
+  Job *tail = nullptr;
 };
 Turns gTurns;
+constexpr int kBatch = 32;
 
 // The kept connection: only the call that holds the turn uses it or changes
 // it. gKeptDisplay is the same pointer, for the I/O error handler, which
@@ -346,53 +354,6 @@ void ReleaseHandler(const Xlib &x) {
 // is closed when the call ends.
 void KeepProcess(Display *display, void *) {
   if (display == gKept.display) gKept.broken = true;
-}
-
-// The caller's turn, or false when it did not come before the deadline.
-bool TakeTurn(const Xlib &x, Clock::time_point deadline) {
-  std::unique_lock<std::mutex> hold(gState);
-  if (!gTurns.held) {
-    gTurns.held = true;
-    HoldHandler(x);
-    return true;
-  }
-  Waiter me;
-  (gTurns.tail ? gTurns.tail->next : gTurns.head) = &me;
-  gTurns.tail = &me;
-  hold.unlock();
-  while (!me.granted.load(std::memory_order_acquire)) {
-    int left = Remaining(deadline);
-    if (left == 0) break;
-    FutexWait(me.granted, 0, left);
-  }
-  // The lock again, so that the caller that handed the turn over is done
-  // with `me` (or, on time-out, to leave the queue).
-  hold.lock();
-  if (me.granted.load(std::memory_order_relaxed)) return true;
-  Waiter **at = &gTurns.head;
-  Waiter *before = nullptr;
-  while (*at != &me) {
-    before = *at;
-    at = &(*at)->next;
-  }
-  *at = me.next;
-  if (gTurns.tail == &me) gTurns.tail = before;
-  return false;
-}
-
-// Hands the turn to the caller that waited longest, if any.
-void GiveTurn(const Xlib &x) {
-  std::unique_lock<std::mutex> hold(gState);
-  Waiter *next = gTurns.head;
-  if (!next) {
-    gTurns.held = false;
-    ReleaseHandler(x);
-    return;
-  }
-  gTurns.head = next->next;
-  if (!gTurns.head) gTurns.tail = nullptr;
-  next->granted.store(1, std::memory_order_release);
-  FutexWake(next->granted, 1);
 }
 
 // With the turn. A healthy connection's closing makes a round trip, so it
@@ -570,6 +531,71 @@ bool OpenKept(const Xlib &x, const char *name, Clock::time_point deadline) {
   return true;
 }
 
+// Under gState: the first call in the queue, taken out of it.
+Job *Pop() {
+  Job *job = gTurns.head;
+  gTurns.head = job->next;
+  if (!gTurns.head) gTurns.tail = nullptr;
+  return job;
+}
+
+// Under gState (`hold`), with the turn: the turn is let go, or handed to
+// the first call in the queue, woken once the lock is let go.
+void HandOn(const Xlib &x, std::unique_lock<std::mutex> &hold) {
+  if (!gTurns.head) {
+    gTurns.held = false;
+    ReleaseHandler(x);
+    return;
+  }
+  std::atomic<int> &state = Pop()->state;
+  state.store(kYourTurn, std::memory_order_release);
+  hold.unlock();
+  FutexWake(state, 1);
+}
+
+// With the turn: one call's work on the kept connection, which is opened
+// (or, after DISPLAY changed, closed and another opened) first if need be.
+void Serve(const Xlib &x, Job &job) {
+  DisplayName name;
+  name.Set(getenv("DISPLAY"));
+  if (gKept.display && !gKept.name.Is(name.text)) CloseKept(x);
+  if (!name.text[0]) return;
+  if (!gKept.display && !OpenKept(x, name.text, job.start + kOpenDeadline)) return;
+  bool watched = x.setIOErrorExitHandler && Arm(x.connectionNumber(gKept.display));
+  job.work(Connection(x, gKept.display, gKept.root), job.context);
+  job.served = true;
+  bool fired = watched && Disarm();
+  if (fired || gKept.broken) {
+    gKept.broken = true;  // no round trip on a socket that is shut down
+    DisplayName kept = gKept.name;
+    CloseKept(x);
+    if (fired) Rest(kept.text);
+  }
+}
+
+// With the turn: `first`'s work, then that of the calls queued behind it;
+// the turn is let go, or handed to the next call in the queue.
+void Combine(const Xlib &x, Job *first) {
+  Job *job = first;
+  for (int ran = 1;; ++ran) {
+    Serve(x, *job);
+    if (job != first) {
+      // The call may return, and its frame go, as soon as it sees kDone: a
+      // futex wake-up names an address, and every wait here checks its word.
+      std::atomic<int> &state = job->state;
+      state.store(kDone, std::memory_order_release);
+      FutexWake(state, 1);
+    }
+    std::unique_lock<std::mutex> hold(gState);
+    if (!gTurns.head || ran >= kBatch) {
+      HandOn(x, hold);
+      return;
+    }
+    job = Pop();
+    job->state.store(kRunning, std::memory_order_relaxed);
+  }
+}
+
 // At the library's end (unloaded, or the process ending): the kept
 // connection is let go. Skipped when a call has the turn or waits for it:
 // its thread may still be using the connection.
@@ -584,7 +610,8 @@ void LetKeptGo() {
   LetGo(x, gKept.display);
   gKept.display = nullptr;
   gKeptDisplay = nullptr;
-  GiveTurn(x);
+  std::unique_lock<std::mutex> hold(gState);
+  HandOn(x, hold);
 }
 
 // ---------------------------------------------------------------------------
@@ -635,31 +662,53 @@ ForkHandlers gForkHandlers;
 
 }  // namespace
 
-Connection::Connection() : x_(X()) {
-  if (!x_.usable) return;
-  const Clock::time_point start = Clock::now();
-  if (!TakeTurn(x_, start + kCallDeadline)) return;
-  turn_ = true;
-  DisplayName name;
-  name.Set(getenv("DISPLAY"));
-  if (gKept.display && !gKept.name.Is(name.text)) CloseKept(x_);
-  if (!name.text[0]) return;
-  if (!gKept.display && !OpenKept(x_, name.text, start + kOpenDeadline)) return;
-  display_ = gKept.display;
-  root_ = gKept.root;
-  if (x_.setIOErrorExitHandler) watched_ = Arm(x_.connectionNumber(display_));
-}
-
-Connection::~Connection() {
-  if (!turn_) return;
-  bool fired = watched_ && Disarm();
-  if (display_ && (fired || gKept.broken)) {
-    gKept.broken = true;  // no round trip on a socket that is shut down
-    DisplayName name = gKept.name;
-    CloseKept(x_);
-    if (fired) Rest(name.text);
+bool UseWith(WorkFn work, void *context) {
+  const Xlib &x = X();
+  if (!x.usable) return false;
+  Job me;
+  me.work = work;
+  me.context = context;
+  me.start = Clock::now();
+  std::unique_lock<std::mutex> hold(gState);
+  if (!gTurns.held) {
+    gTurns.held = true;
+    HoldHandler(x);
+    hold.unlock();
+    Combine(x, &me);
+    return me.served;
   }
-  GiveTurn(x_);
+  (gTurns.tail ? gTurns.tail->next : gTurns.head) = &me;
+  gTurns.tail = &me;
+  hold.unlock();
+  const Clock::time_point deadline = me.start + kCallDeadline;
+  for (;;) {
+    int state = me.state.load(std::memory_order_acquire);
+    if (state == kDone) return me.served;
+    if (state == kYourTurn) {
+      Combine(x, &me);
+      return me.served;
+    }
+    // Queued past the deadline: out of the queue, unless its work has
+    // begun (then it ends within the call's own deadline).
+    int left = state == kQueued ? Remaining(deadline) : -1;
+    if (left == 0) {
+      hold.lock();
+      if (me.state.load(std::memory_order_relaxed) != kQueued) {
+        hold.unlock();
+        continue;
+      }
+      Job **at = &gTurns.head;
+      Job *before = nullptr;
+      while (*at != &me) {
+        before = *at;
+        at = &(*at)->next;
+      }
+      *at = me.next;
+      if (gTurns.tail == &me) gTurns.tail = before;
+      return false;
+    }
+    FutexWait(me.state, state, left);
+  }
 }
 
 bool Connection::Pointer(int &x, int &y, unsigned int &mask) const {

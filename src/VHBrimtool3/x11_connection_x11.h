@@ -8,10 +8,14 @@
 // server:
 // - the calls take turns on the kept connection (Xlib asks for XInitThreads
 //   before any concurrent use, which a plugin cannot arrange): a queue, so
-//   each caller waits for those that asked before it and no others. A
-//   caller whose turn has not come by its deadline (about two seconds)
-//   gives the neutral answer. The queue's own lock is held only to join it
-//   or to hand a turn on.
+//   each call waits for those that asked before it and no others. The
+//   caller whose turn it is runs its own work and then, one after another,
+//   that of the calls queued behind it (up to a few dozen, then it hands
+//   the turn on), waking each as its work is done: the connection passes
+//   from one call to the next without a thread having to be woken first.
+//   A call whose work has not begun by its deadline (about two seconds)
+//   leaves the queue and gives the neutral answer. The queue's own lock is
+//   held only to join it or to take the next work from it.
 // - opening: on a thread of its own, for which the call waits no longer
 //   than its deadline (about two and a half seconds). Before Xlib is given
 //   the display, the opening connects to it on a socket of its own and
@@ -77,21 +81,17 @@
 // of libX11, which the child then finds done.
 #pragma once
 
+#include <type_traits>
+
 #include "x11_library_x11.h"
 
 namespace x11 {
 
-// One call's use of the kept connection, which it opens if need be, with
-// the turn held throughout; false when there is no library or no display,
-// or the call's turn did not come in time.
+// The kept connection as one call's work sees it.
 class Connection {
  public:
-  Connection();
-  ~Connection();
-  Connection(const Connection &) = delete;
-  Connection &operator=(const Connection &) = delete;
+  Connection(const Xlib &x, Display *display, Window root) : x_(x), display_(display), root_(root) {}
 
-  explicit operator bool() const { return display_ != nullptr; }
   const Xlib &x() const { return x_; }
   Display *display() const { return display_; }
   Window root() const { return root_; }
@@ -101,10 +101,22 @@ class Connection {
 
  private:
   const Xlib &x_;
-  bool turn_ = false;
-  Display *display_ = nullptr;
-  Window root_ = 0;
-  bool watched_ = false;
+  Display *display_;
+  Window root_;
 };
+
+// Runs `work` on the kept connection, which is opened if need be; false,
+// without running it, when there is no library or no display, or its turn
+// did not come in time. The work may be run by another caller's thread
+// (see the turns above) and makes X requests only.
+typedef void (*WorkFn)(const Connection &c, void *context);
+bool UseWith(WorkFn work, void *context);
+
+template <typename Work>
+bool Use(Work &&work) {
+  typedef typename std::remove_reference<Work>::type W;
+  return UseWith([](const Connection &c, void *w) { (*static_cast<W *>(w))(c); },
+                 const_cast<void *>(static_cast<const void *>(&work)));
+}
 
 }  // namespace x11

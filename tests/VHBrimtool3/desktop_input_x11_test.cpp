@@ -271,6 +271,9 @@ TEST_F(X11Events, SettingsSurviveABadProperty) {
       {"a type of unknown size", unknownType, {0, 50, 5, 8}},
       {"an integer given as text", SettingsBytes().String("Net/DoubleClickTime", "800").Bytes(),
        {0, 25, 5, 8}},
+      // A time is never negative: read as not set.
+      {"a negative time", SettingsBytes().Int("Net/DoubleClickTime", -1600).Bytes(),
+       {0, 25, 5, 8}},
       {"shorter than its header", {0, 0, 0}, {0, 25, 5, 8}},
       {"empty", {}, {0, 25, 5, 8}},
   };
