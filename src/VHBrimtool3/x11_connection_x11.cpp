@@ -229,8 +229,10 @@ struct DisplayName {
 // The turns: the calls use the kept connection one at a time, in the order
 // they asked. A call whose turn it is runs its own work and then that of
 // the calls queued behind it, waking each when its work is done, up to
-// kBatch of them; then the next in the queue is woken to take the turn
-// (and so on). Each call waits on a word of its own. Guarded by gState.
+// kBatch of them and for no longer than kCombineFor since the call began
+// (so a slow server does not make one call pay for many); then the next in
+// the queue is woken to take the turn (and so on). Each call waits on a
+// word of its own. Guarded by gState.
 enum : int { kQueued, kRunning, kDone, kYourTurn };
 struct Job {
   WorkFn work = nullptr;
@@ -247,6 +249,7 @@ struct Turns {
 };
 Turns gTurns;
 constexpr int kBatch = 32;
+constexpr auto kCombineFor = std::chrono::milliseconds(20);
 
 // The kept connection: only the call that holds the turn uses it or changes
 // it. gKeptDisplay is the same pointer, for the I/O error handler, which
@@ -573,8 +576,9 @@ void Serve(const Xlib &x, Job &job) {
   }
 }
 
-// With the turn: `first`'s work, then that of the calls queued behind it;
-// the turn is let go, or handed to the next call in the queue.
+// With the turn: `first`'s work, then that of the calls queued behind it
+// (see the turns above); the turn is let go, or handed to the next call in
+// the queue.
 void Combine(const Xlib &x, Job *first) {
   Job *job = first;
   for (int ran = 1;; ++ran) {
@@ -587,7 +591,7 @@ void Combine(const Xlib &x, Job *first) {
       FutexWake(state, 1);
     }
     std::unique_lock<std::mutex> hold(gState);
-    if (!gTurns.head || ran >= kBatch) {
+    if (!gTurns.head || ran >= kBatch || Clock::now() - first->start >= kCombineFor) {
       HandOn(x, hold);
       return;
     }

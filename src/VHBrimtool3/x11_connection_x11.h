@@ -10,9 +10,10 @@
 //   before any concurrent use, which a plugin cannot arrange): a queue, so
 //   each call waits for those that asked before it and no others. The
 //   caller whose turn it is runs its own work and then, one after another,
-//   that of the calls queued behind it (up to a few dozen, then it hands
-//   the turn on), waking each as its work is done: the connection passes
-//   from one call to the next without a thread having to be woken first.
+//   that of the calls queued behind it (up to a few dozen, and for a few
+//   milliseconds at most; then it hands the turn on), waking each as its
+//   work is done: the connection passes from one call to the next without
+//   a thread having to be woken first.
 //   A call whose work has not begun by its deadline (about two seconds)
 //   leaves the queue and gives the neutral answer. The queue's own lock is
 //   held only to join it or to take the next work from it.

@@ -21,6 +21,11 @@
 #include "fake_x_server_x11.h"
 #include "run_together.h"
 
+// The children forked while another thread runs (to catch a fork in the
+// middle of a call) start no thread of their own and end with _exit:
+// ThreadSanitizer should not count the parent's threads as theirs.
+extern "C" const char *__tsan_default_options() { return "report_thread_leaks=0"; }
+
 namespace vhtest {
 namespace {
 
@@ -91,7 +96,15 @@ std::vector<std::string> InChildren(const std::vector<std::function<int()>> &bod
 }
 
 // Exit statuses of the children, each a fault of its own.
-enum Fault { kNoLibrary = 10, kNotNeutral, kSlowCall, kSlowFork, kForkedChildHung, kSlowAgain };
+enum Fault {
+  kNoLibrary = 10,
+  kNotNeutral,
+  kSlowCall,
+  kSlowFork,
+  kForkedChildHung,
+  kSlowAgain,
+  kNoServer,  // the fake server could not listen, or was not reached
+};
 
 // A fork during the first call (while the first call loads libX11) leaves
 // no child stuck: each child's call ends. The first call is made on a
@@ -186,33 +199,46 @@ TEST(X11Threads, AServerThatStallsAfterTheSetUpHoldsNoOtherThreadOrFork) {
 // never answers, there (IPv6 loopback, in brackets and bare, with and
 // without "inet6/"; abstract Unix sockets of display numbers past the TCP
 // ports, with and without "unix"): the first call gives up within its
-// deadline, and the next answers at once. One child process each, at once.
+// deadline, and the next answers at once. One child process each, at once,
+// each with its server.
 TEST(X11Threads, EveryDisplayFormGivesUpOnASilentServerInTime) {
-  FakeXServer v6({}, FakeXServer::kTcp6), big({}, FakeXServer::kAbstract, 99999),
-      huge({}, FakeXServer::kAbstract, 1234567);
-  ASSERT_TRUE(v6.Listening() && big.Listening() && huge.Listening());
-  auto n = [](const FakeXServer &s) { return std::to_string(s.Number()); };
-  const std::vector<std::string> names = {
-      "[::1]:" + n(v6), "::1:" + n(v6),    "inet6/[::1]:" + n(v6), "inet6/::1:" + n(v6),
-      ":" + n(big),     "unix:" + n(big),  ":" + n(big) + ".1",    ":" + n(huge),
-      "unix:" + n(huge),
+  struct Form {
+    FakeXServer::Where where;
+    int from;
+    const char *before, *after;  // around the display number
+  } forms[] = {
+      {FakeXServer::kTcp6, 400, "[::1]:", ""},
+      {FakeXServer::kTcp6, 400, "::1:", ""},
+      {FakeXServer::kTcp6, 400, "inet6/[::1]:", ""},
+      {FakeXServer::kTcp6, 400, "inet6/::1:", ""},
+      {FakeXServer::kAbstract, 99999, ":", ""},
+      {FakeXServer::kAbstract, 99999, "unix:", ""},
+      {FakeXServer::kAbstract, 99999, ":", ".1"},
+      {FakeXServer::kAbstract, 1234567, ":", ""},
+      {FakeXServer::kAbstract, 1234567, "unix:", ""},
   };
   std::vector<std::function<int()>> bodies;
-  for (const std::string &name : names) {
-    bodies.push_back([name] {
+  for (const Form &form : forms) {
+    bodies.push_back([form] {
+      FakeXServer silent({}, form.where, form.from);
+      if (!silent.Listening()) return int{kNoServer};
       Events events;
       if (!events.Ready()) return int{kNoLibrary};
+      std::string name = form.before + std::to_string(silent.Number()) + form.after;
       setenv("DISPLAY", name.c_str(), 1);
       Clock::time_point start = Clock::now();
       if (events.left() != 0) return int{kNotNeutral};
       if (Since(start) > 4.0) return int{kSlowCall};
       start = Clock::now();
       if (events.right() != 0) return int{kNotNeutral};
-      return Since(start) < 0.5 ? 0 : int{kSlowAgain};
+      if (Since(start) > 0.5) return int{kSlowAgain};
+      return silent.Accepted() == 1 ? 0 : int{kNoServer};
     });
   }
   std::vector<std::string> ended = InChildren(bodies, 15.0);
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ended[i], "") << names[i];
+  for (size_t i = 0; i < ended.size(); ++i) {
+    EXPECT_EQ(ended[i], "") << forms[i].before << "N" << forms[i].after;
+  }
 }
 
 }  // namespace
