@@ -6,11 +6,8 @@
 // The last lines print calls per second and the method's cost as a share
 // of the bare request's.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -18,12 +15,7 @@
 #include <vector>
 
 #include "plugin_abi.h"
-#include "plugin_loader.h"
-#include "standin_host.h"
 #include "xvfb.h"
-
-// After the project's headers: Xlib defines macros (None, Bool, ...).
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -77,22 +69,10 @@ class RateReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Xvfb xvfb;
-  if (xvfb.Name().empty()) {
-    fprintf(stderr, "cannot start Xvfb\n");
-    return 1;
-  }
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
-  gDisplay = XOpenDisplay(nullptr);
-  standin::Host &host = standin::Host::Get();
-  host.Reset();
-  standin::PluginLibrary plugin(standin::PluginPath("VHBrimtool3"));
-  if (!gDisplay || !plugin.Main()) {
-    fprintf(stderr, "cannot open the display or start VHBrimtool3: %s\n", plugin.Error().c_str());
-    return 1;
-  }
-  host.SetLogging(false);
-  gLeft = host.FunctionAs<ButtonFn>("VornhaldEvents", "LeftButtonIsDown as Boolean");
+  bench::OnXvfb world;
+  if (!world.Ready()) return 1;
+  gDisplay = world.display();
+  gLeft = world.Events<ButtonFn>("LeftButtonIsDown as Boolean");
   if (!gLeft) return 1;
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;

@@ -21,12 +21,7 @@
 #include <vector>
 
 #include "plugin_abi.h"
-#include "plugin_loader.h"
-#include "standin_host.h"
 #include "xvfb.h"
-
-// After the project's headers: Xlib defines macros (None, Bool, ...).
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -107,25 +102,13 @@ Figures Summarize(const std::vector<std::vector<double>> &threads) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Xvfb xvfb;
-  if (xvfb.Name().empty()) {
-    fprintf(stderr, "cannot start Xvfb\n");
-    return 1;
-  }
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
-  gDisplay = XOpenDisplay(nullptr);
-  standin::Host &host = standin::Host::Get();
-  host.Reset();
-  standin::PluginLibrary plugin(standin::PluginPath("VHBrimtool3"));
-  if (!gDisplay || !plugin.Main()) {
-    fprintf(stderr, "cannot open the display or start VHBrimtool3: %s\n", plugin.Error().c_str());
-    return 1;
-  }
-  host.SetLogging(false);
-  gLeft = host.FunctionAs<ButtonFn>("VornhaldEvents", "LeftButtonIsDown as Boolean");
-  gRight = host.FunctionAs<ButtonFn>("VornhaldEvents", "RightButtonIsDown as Boolean");
-  gMiddle = host.FunctionAs<ButtonFn>("VornhaldEvents", "MiddleButtonIsDown as Boolean");
-  gDoubleClickTime = host.FunctionAs<NumberFn>("VornhaldEvents", "DoubleClickTime as Integer");
+  bench::OnXvfb world;
+  if (!world.Ready()) return 1;
+  gDisplay = world.display();
+  gLeft = world.Events<ButtonFn>("LeftButtonIsDown as Boolean");
+  gRight = world.Events<ButtonFn>("RightButtonIsDown as Boolean");
+  gMiddle = world.Events<ButtonFn>("MiddleButtonIsDown as Boolean");
+  gDoubleClickTime = world.Events<NumberFn>("DoubleClickTime as Integer");
   if (!gLeft || !gRight || !gMiddle || !gDoubleClickTime) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -467,6 +467,15 @@ Opener *StartOpener(const Xlib &x, const char *name) {
   return nullptr;
 }
 
+// With the turn: `display` becomes the kept connection.
+void Keep(Display *display, const char *name, Window root) {
+  gKept.display = display;
+  gKeptDisplay = display;
+  gKept.name.Set(name);
+  gKept.root = root;
+  gKept.broken = false;
+}
+
 // With the turn: the kept connection to `name`, adopted from its opening,
 // which this call starts and waits for if need be; false when there is no
 // such display (or it did not answer in time).
@@ -500,11 +509,7 @@ bool OpenKept(const Xlib &x, const char *name, Clock::time_point deadline) {
       hold.lock();
       if (outcome == Opened::kRest) Rest(name);
       if (outcome != Opened::kYes) return false;
-      gKept.display = display;
-      gKeptDisplay = display;
-      gKept.name.Set(name);
-      gKept.root = root;
-      gKept.broken = false;
+      Keep(display, name, root);
       return true;
     }
     while (!opener->done) {
@@ -526,11 +531,7 @@ bool OpenKept(const Xlib &x, const char *name, Clock::time_point deadline) {
   opener->busy = false;
   if (outcome == Opened::kRest) Rest(name);
   if (!display) return false;
-  gKept.display = display;
-  gKeptDisplay = display;
-  gKept.name.Set(name);
-  gKept.root = root;
-  gKept.broken = false;
+  Keep(display, name, root);
   return true;
 }
 
