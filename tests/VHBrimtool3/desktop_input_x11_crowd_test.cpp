@@ -13,6 +13,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+// libX11 (1.8) lets go of a display's lock in its I/O error handling and,
+// when the connection's exit handler returns (as the plugin's does, when it
+// lets its connection go at unload), the request that met the error lets
+// go of it again: ThreadSanitizer reports that unlock in libX11.
+extern "C" const char *__tsan_default_suppressions() { return "mutex:libX11.so.6\n"; }
+
 namespace vhtest {
 namespace {
 
