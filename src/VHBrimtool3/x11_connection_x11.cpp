@@ -57,7 +57,7 @@ void FutexWake(std::atomic<int> &word, int count) {
           nullptr, 0);
 }
 
-// Threads: pthread_create, pthread_detach and pthread_join are found at run
+// Threads: pthread_create and pthread_join are found at run
 // time: linked, they would bind to the versions of glibc 2.34, where they
 // moved into the C library, and the plugin would not load on older
 // systems. Where they cannot be found (an older glibc in a process without
@@ -65,7 +65,6 @@ void FutexWake(std::atomic<int> &word, int count) {
 // thread. (Found again when not yet found, rather than kept in a function's
 // static, whose guard no fork handler could hold.)
 typedef int (*PthreadCreateFn)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
-typedef int (*PthreadDetachFn)(pthread_t);
 typedef int (*PthreadJoinFn)(pthread_t, void **);
 
 template <typename Fn>
@@ -78,7 +77,6 @@ Fn Found(std::atomic<Fn> &fn, const char *name) {
   return f;
 }
 std::atomic<PthreadCreateFn> gCreate{nullptr};
-std::atomic<PthreadDetachFn> gDetach{nullptr};
 std::atomic<PthreadJoinFn> gJoin{nullptr};
 
 // A thread of the plugin's: no signal of the host's is delivered on it.
@@ -97,6 +95,7 @@ void BlockSignals() {
 // which nobody holds while waiting on anything.
 
 void LetKeptGo();
+void JoinOpenings();
 
 struct Watchdog {
   std::mutex lock;
@@ -188,6 +187,7 @@ bool Disarm() {
 struct WatchdogStopper {
   ~WatchdogStopper() {
     LetKeptGo();
+    JoinOpenings();
     pthread_t thread;
     {
       std::lock_guard<std::mutex> hold(gWatch.lock);
@@ -278,6 +278,7 @@ struct Opener {
   bool done = false;       // the thread has finished: the result is below
   bool abandoned = false;  // a call gave up waiting for it
   bool started = false;    // `thread` is the opening's thread
+  bool stopped = false;    // its thread stopped for good (StopOpening)
   pthread_t thread{};
   DisplayName name;
   Opened outcome = Opened::kNoServer;
@@ -320,6 +321,7 @@ Opener *OpenerOnThisThread() {
   o.display = nullptr;
   o.outcome = Opened::kRest;
   o.done = true;
+  o.stopped = true;
   --gHandlerHolds;  // still installed; the next call's end puts the host's back
   gOpenings.fetch_add(1);
   hold.unlock();
@@ -423,8 +425,7 @@ void *Open(void *slot) {
   Opener &o = *static_cast<Opener *>(slot);
   const Xlib &x = X();
   {
-    std::lock_guard<std::mutex> hold(gState);
-    o.thread = pthread_self();
+    std::lock_guard<std::mutex> hold(gState);  // `thread` is set once this is had
     o.started = true;
   }
   Display *display = nullptr;
@@ -447,24 +448,30 @@ void *Open(void *slot) {
 // free slot, or no threads).
 Opener *StartOpener(const Xlib &x, const char *name) {
   PthreadCreateFn create = Found(gCreate, "pthread_create");
-  PthreadDetachFn detach = Found(gDetach, "pthread_detach");
-  if (!create || !detach) return nullptr;
+  if (!create || !Found(gJoin, "pthread_join")) return nullptr;
   for (Opener &o : gOpeners) {
     if (o.busy) continue;
     o = Opener{};
     o.busy = true;
     o.name.Set(name);
     HoldHandler(x);
-    pthread_t thread;
-    if (create(&thread, nullptr, &Open, &o) != 0) {
+    if (create(&o.thread, nullptr, &Open, &o) != 0) {
       ReleaseHandler(x);
       o.busy = false;
       return nullptr;
     }
-    detach(thread);
     return &o;
   }
   return nullptr;
+}
+
+// Under gState: a finished opening's slot, free again. Its thread is
+// joined, which waits at most for it to return from Open (it has set
+// `done`), so that no thread runs the library's code once it may be
+// unloaded; a thread that stopped for good is left as it is.
+void Free(Opener &o) {
+  if (!o.stopped) Found(gJoin, "pthread_join")(o.thread, nullptr);
+  o.busy = false;
 }
 
 // With the turn: `display` becomes the kept connection.
@@ -485,7 +492,7 @@ bool OpenKept(const Xlib &x, const char *name, Clock::time_point deadline) {
   for (Opener &o : gOpeners) {
     if (o.busy && o.done && !o.name.Is(name)) {
       Display *display = o.display;
-      o.busy = false;
+      Free(o);
       if (display) {
         hold.unlock();
         LetGo(x, display);
@@ -528,7 +535,7 @@ bool OpenKept(const Xlib &x, const char *name, Clock::time_point deadline) {
   Opened outcome = opener->outcome;
   Display *display = opener->display;
   Window root = opener->root;
-  opener->busy = false;
+  Free(*opener);
   if (outcome == Opened::kRest) Rest(name);
   if (!display) return false;
   Keep(display, name, root);
@@ -617,6 +624,17 @@ void LetKeptGo() {
   gKeptDisplay = nullptr;
   std::unique_lock<std::mutex> hold(gState);
   HandOn(x, hold);
+}
+
+// At the library's end: the openings that have finished are joined (their
+// connections, if any, stay unclosed: nobody will use them). An opening
+// still under way keeps its thread, which is why the library stays loaded
+// once its fork handlers are registered.
+void JoinOpenings() {
+  std::lock_guard<std::mutex> hold(gState);
+  for (Opener &o : gOpeners) {
+    if (o.busy && o.done) Free(o);
+  }
 }
 
 // ---------------------------------------------------------------------------
