@@ -315,7 +315,8 @@ Opener *OpenerOnThisThread() {
 // its exit handler, would end the process once the handler below returns.
 // Its opening's thread stops here instead, for good: the socket is closed,
 // the slot freed with no connection, and the thread sleeps with every
-// signal blocked. (Nothing of Xlib is called from inside its handler.)
+// signal blocked. (Nothing of Xlib's is called from inside its handler but
+// XConnectionNumber, which reads a field.)
 [[noreturn]] void StopOpening(Opener &o, Display *display, std::unique_lock<std::mutex> &hold) {
   close(X().connectionNumber(display));
   o.display = nullptr;
@@ -444,11 +445,13 @@ void *Open(void *slot) {
   return nullptr;
 }
 
-// Under gState: an opening of `name` on a thread of its own, or null (no
-// free slot, or no threads).
-Opener *StartOpener(const Xlib &x, const char *name) {
+// Under gState: an opening of `name` on a thread of its own in `opener`;
+// false when every slot is taken (`threads` stays true), or there are no
+// threads to be had.
+bool StartOpener(const Xlib &x, const char *name, Opener *&opener, bool &threads) {
   PthreadCreateFn create = Found(gCreate, "pthread_create");
-  if (!create || !Found(gJoin, "pthread_join")) return nullptr;
+  threads = create && Found(gJoin, "pthread_join");
+  if (!threads) return false;
   for (Opener &o : gOpeners) {
     if (o.busy) continue;
     o = Opener{};
@@ -458,11 +461,13 @@ Opener *StartOpener(const Xlib &x, const char *name) {
     if (create(&o.thread, nullptr, &Open, &o) != 0) {
       ReleaseHandler(x);
       o.busy = false;
-      return nullptr;
+      threads = false;
+      return false;
     }
-    return &o;
+    opener = &o;
+    return true;
   }
-  return nullptr;
+  return false;
 }
 
 // Under gState: a finished opening's slot, free again. Its thread is
@@ -506,7 +511,10 @@ bool OpenKept(const Xlib &x, const char *name, Clock::time_point deadline) {
   }
   if (!opener || !opener->done) {
     if (Resting(name) || (opener && opener->abandoned)) return false;
-    if (!opener) opener = StartOpener(x, name);
+    bool threads = true;
+    if (!opener && !StartOpener(x, name, opener, threads) && threads) {
+      return false;  // kOpeners openings under way already
+    }
     if (!opener) {
       // No thread to open on: here, then (the probe still bounds it).
       hold.unlock();
