@@ -38,6 +38,37 @@ function(vh_add_standin_build target plugin)
   vh_add_plugin_library(${target} ${plugin} ${VH_STANDIN_PLUGIN_DIR} ${ARGN})
 endfunction()
 
+# The start-up of every DLL (src/platform/windows-sdk/dll_start.cpp).
+set(VH_DLL_START ${CMAKE_SOURCE_DIR}/src/platform/windows-sdk/dll_start.cpp)
+
+# vh_without_cxx_runtime(TARGET): in the x86 and x86-64 Windows builds,
+# TARGET's C++ is compiled for a DLL without the C++ runtime: no exceptions
+# and no RTTI (the arm64 toolchain compiles everything so). For the plugins
+# and the libraries linked into them.
+function(vh_without_cxx_runtime target)
+  if(WIN32 AND NOT VH_WINDOWS_SDK)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  endif()
+endfunction()
+
+# vh_mingw_dll_start(TARGET): a DLL of the x86 and x86-64 builds (MinGW-w64's
+# GCC) with the same start-up as the arm64 DLLs and nothing of MinGW's C
+# runtime, libstdc++ or winpthreads, so that nothing but the library's own
+# code runs at load, at unload and at process exit (no onexit table, no TLS
+# callbacks). The system DLLs come through MinGW's import libraries; libgcc
+# adds only the compiler's helpers (64-bit division on x86, stack probes).
+# The DLL loads on a machine without MinGW's runtime DLLs.
+function(vh_mingw_dll_start target)
+  target_sources(${target} PRIVATE ${VH_DLL_START})
+  vh_without_cxx_runtime(${target})
+  target_link_options(${target} PRIVATE -nostdlib)
+  # Last on the link line (GNU ld reads archives in order), after the
+  # libraries the target's own CMakeLists.txt adds: deferred to the end of
+  # that file (EVAL, since a deferred call reads variables when it runs).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL target_link_libraries [[${target}]] PRIVATE gcc msvcrt kernel32)")
+endfunction()
+
 function(vh_add_plugin_library name output_name dir)
   add_library(${name} SHARED ${ARGN})
   target_link_libraries(${name} PRIVATE vh_host vh_platform)
@@ -66,14 +97,25 @@ function(vh_add_plugin_library name output_name dir)
       -Wl,-current_version,${CMAKE_PROJECT_VERSION}
       -Wl,-compatibility_version,${CMAKE_PROJECT_VERSION_MAJOR}.0.0
       -Wl,-final_output,${output_name}.dylib)
+    # The x86_64 slice of a universal library also alone, in
+    # <build>/plugins-x86_64: the library of the "Mac x86-64" folder, which
+    # IDEs before 2018r3 read for 64-bit Mac apps.
+    list(FIND CMAKE_OSX_ARCHITECTURES x86_64 _x86_64)
+    list(FIND CMAKE_OSX_ARCHITECTURES arm64 _arm64)
+    if(VH_LLVM_LIPO AND _x86_64 GREATER -1 AND _arm64 GREATER -1 AND dir STREQUAL VH_PLUGIN_DIR)
+      add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/plugins-x86_64
+        COMMAND ${VH_LLVM_LIPO} -thin x86_64 $<TARGET_FILE:${name}>
+                -output ${CMAKE_BINARY_DIR}/plugins-x86_64/${output_name}.dylib
+        VERBATIM)
+    endif()
   elseif(WIN32 AND VH_WINDOWS_SDK)
     # No C runtime (cmake/toolchains/windows-arm64.cmake): the DLL's own
     # start-up, and the system DLLs' import libraries made here.
-    target_sources(${name} PRIVATE ${VH_WINDOWS_SDK}/dll_start.cpp)
+    target_sources(${name} PRIVATE ${VH_DLL_START})
     target_link_libraries(${name} PRIVATE kernel32 msvcrt)
   elseif(WIN32)
-    # A DLL must load on a machine without MinGW's runtime DLLs.
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    vh_mingw_dll_start(${name})
   endif()
   if(WIN32)
     vh_add_version_resource(${name} ${output_name})
@@ -103,6 +145,16 @@ endfunction()
 # too; the project's SDK stubs (src/platform/macos-sdk) have only what the code uses.
 function(vh_use_appkit target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fno-objc-arc>)
+  if(VH_MACOS_OBJC_AS_CXX)
+    # The 32-bit library (cmake/toolchains/macos-i386.cmake): the Cocoa
+    # sources as plain C++, with no Objective-C metadata.
+    get_target_property(_sources ${target} SOURCES)
+    foreach(_source IN LISTS _sources)
+      if(_source MATCHES "[.]mm$")
+        set_source_files_properties(${_source} PROPERTIES LANGUAGE CXX COMPILE_OPTIONS "-xc++")
+      endif()
+    endforeach()
+  endif()
   target_link_options(${target} PRIVATE -Wl,-exported_symbol,_REALPluginMain)
   set(_libraries)
   foreach(_framework IN LISTS ARGN)

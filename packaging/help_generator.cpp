@@ -16,8 +16,12 @@
 // the same everywhere, else a line per operating system, and says on which
 // threads it may be called. The index shows the suite's version (VH_VERSION,
 // from the root CMakeLists.txt), the date of the build (SOURCE_DATE_EPOCH
-// when set) and the oldest Xojo the package needs. Every example must call
-// the members as they are registered (example_check.h).
+// when set) and the oldest Xojo the package needs. Every module and class
+// has a page listing its members, and every member name a page of its own
+// in the form of Xojo's Language Reference (its signature as Xojo code
+// writes it, parameters, notes, sample code, compatibility, the version
+// that added it, see also, and the declaration as registered). Every
+// example must compile in that oldest Xojo (example_check.h).
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -34,10 +38,12 @@
 #include <vector>
 
 #include "example_check.h"
+#include "html_escape.h"
 #include "listing.h"
 #include "member_docs.h"
 #include "plugin_loader.h"
 #include "standin_host.h"
+#include "vh_platforms.h"
 
 namespace {
 
@@ -46,19 +52,7 @@ struct Loaded {
   std::vector<xojohost::Owner> owners;
 };
 
-std::string Escape(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using helphtml::Escape;
 
 std::string Stem(const std::string &path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
@@ -117,7 +111,7 @@ std::string Slug(const std::string &text) {
   return slug;
 }
 
-// A member's anchor on its owner's page: its name, and its form for an overload.
+// A member's anchor on its page: its name, and its form for an overload.
 std::string Anchor(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
   return doc.form ? m.declaration.name + "-" + Slug(doc.form) : m.declaration.name;
 }
@@ -127,31 +121,48 @@ std::string Title(const xojohost::Member &m, const helpdocs::MemberDoc &doc) {
   return doc.form ? m.declaration.name + " (" + doc.form + ")" : m.declaration.name;
 }
 
+// A member's name from its declaration line: "BitSet(extends ..." -> "BitSet".
+std::string NameOf(const std::string &line) {
+  return line.substr(0, line.find_first_of("( "));
+}
+
+// Whether version a ("1.2.0") is later than version b, number by number.
+bool VersionAfter(const std::string &a, const std::string &b) {
+  auto numbers = [](const std::string &v) {
+    std::vector<long> n;
+    for (size_t at = 0; at < v.size();) {
+      size_t dot = v.find('.', at);
+      n.push_back(std::strtol(v.substr(at, dot - at).c_str(), nullptr, 10));
+      if (dot == std::string::npos) break;
+      at = dot + 1;
+    }
+    return n;
+  };
+  return numbers(a) > numbers(b);
+}
+
+// The page of a member's name, every form of it: "VornhaldBitwiseModule.BitSet".
+std::string PageOf(const std::string &owner, const std::string &name) { return owner + "." + name; }
+
 using Sentence = const char *helpdocs::PlatformDoc::*;
 
-// Every platform folder a package may hold: the operating system and the
-// processors of its libraries as people name them, and the oldest Xojo that
-// uses the folder (null: every Xojo this suite's records suit). `floor`: a
-// package with the folder needs that Xojo at least (the Mac IDE and every
-// Mac build read no other folder); the other dated folders are targets that
-// older Xojo does not build for, which it passes over.
-struct FolderInfo {
-  const char *folder;
-  const char *os;
-  const char *processors;
-  const char *since;
-  bool floor;
-};
-const FolderInfo kFolders[] = {
-    {"Windows", "Windows", "x86", nullptr, false},
-    {"Windows x86-64", "Windows", "x86-64", nullptr, false},
-    {"Windows arm64", "Windows", "arm64", "2022r2", false},
-    {"Mac Universal", "macOS", "Intel and Apple silicon", "2018r3", true},
-    {"Linux X86", "Linux", "x86", nullptr, false},
-    {"Linux x86-64", "Linux", "x86-64", nullptr, false},
-    {"Linux ARM", "Linux", "ARM", nullptr, false},
-    {"Linux arm64", "Linux", "arm64", "2022r4", false},
-};
+// Every platform folder a package may hold is a row of platforms.txt: the
+// operating system and the processors of its libraries as people name them,
+// and the first Xojo that reads the folder with where that is stated.
+using FolderInfo = vhplatforms::Platform;
+
+// "2018r3" and the like: a first Xojo given as a release (the other rows
+// name every release of a kind, or current releases where no source dates
+// the folder).
+bool IsRelease(const std::string &xojo) {
+  size_t r = xojo.find('r');
+  auto digits = [&](size_t from, size_t to) {
+    return to > from && std::all_of(xojo.begin() + static_cast<std::ptrdiff_t>(from),
+                                    xojo.begin() + static_cast<std::ptrdiff_t>(to),
+                                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  return r != std::string::npos && digits(0, r) && digits(r + 1, xojo.size());
+}
 
 // The operating systems in the order the pages list them.
 struct OsInfo {
@@ -163,7 +174,7 @@ const OsInfo kSystems[] = {{"Windows", &helpdocs::PlatformDoc::onWindows},
                            {"Linux", &helpdocs::PlatformDoc::onLinux}};
 
 const FolderInfo *Folder(const std::string &name) {
-  for (const FolderInfo &f : kFolders) {
+  for (const FolderInfo &f : vhplatforms::kPlatforms) {
     if (name == f.folder) return &f;
   }
   return nullptr;
@@ -176,22 +187,14 @@ struct Platform {
   Sentence sentence;
 };
 
-// Types whose classes a registered declaration may name only in newer Xojo.
-struct TypeSince {
-  const char *type;
-  const char *since;
-  const char *what;
-};
-const TypeSince kTypesSince[] = {
-    {"DesktopWindow", "2021r3", "the window class of Desktop projects"},
-};
-
 struct Options {
   std::string out;             // the Help folder to write
   std::string buildResources;  // the package's Build Resources, when given
   std::string css = VH_HELP_CSS;
   std::vector<std::string> plugins;
   bool version = false;
+  std::string checkExamples;  // a Markdown file whose xojo blocks to check instead
+  std::string oldest;         // the oldest Xojo those blocks are for
 };
 
 // The command line; false (with the message printed) when it is not usable.
@@ -207,6 +210,10 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->css = argv[++i];
     } else if (a == "--package" && i + 1 < argc) {
       options->buildResources = argv[++i];
+    } else if (a == "--check-examples" && i + 1 < argc) {
+      options->checkExamples = argv[++i];
+    } else if (a == "--oldest" && i + 1 < argc) {
+      options->oldest = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "vh-help: unknown option %s\n", a.c_str());
       return false;
@@ -214,9 +221,10 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->plugins.push_back(a);
     }
   }
-  if (options->out.empty() || options->plugins.empty()) {
+  if ((options->out.empty() && options->checkExamples.empty()) || options->plugins.empty()) {
     std::fprintf(stderr,
                  "usage: vh-help --out DIR [--package BUILD_RESOURCES_DIR] PLUGIN...\n"
+                 "       vh-help --check-examples FILE.md [--oldest RELEASE] PLUGIN...\n"
                  "       vh-help --version\n");
     return false;
   }
@@ -259,9 +267,12 @@ bool PlatformsOf(const Options &options, const std::vector<Loaded> &loaded,
   }
   for (const OsInfo &os : kSystems) {
     std::vector<std::string> processors;
-    for (const FolderInfo &f : kFolders) {  // in the table's order
+    for (const FolderInfo &f : vhplatforms::kPlatforms) {  // in the table's order
       if (names.count(f.folder) && std::string(f.os) == os.name) {
-        processors.push_back(f.processors);
+        // (Two folders may hold one library: Mac x86 and Mac Cocoa.)
+        if (std::find(processors.begin(), processors.end(), f.processors) == processors.end()) {
+          processors.push_back(f.processors);
+        }
         folders->push_back(&f);
       }
     }
@@ -321,7 +332,8 @@ void CheckMember(const xojohost::Member &m, const helpdocs::MemberDoc &doc,
 // overloads must be told apart by their forms.
 std::vector<std::string> Mismatches(const std::vector<Loaded> &loaded, const OwnerDocs &ownerDocs,
                                     const MemberDocs &memberDocs,
-                                    const std::vector<Platform> &platforms) {
+                                    const std::vector<Platform> &platforms,
+                                    const std::string &oldestXojo) {
   std::vector<std::string> problems;
   std::set<std::pair<std::string, std::string>> registered;
   std::set<std::string> loadedDeliverables;
@@ -365,13 +377,36 @@ std::vector<std::string> Mismatches(const std::vector<Loaded> &loaded, const Own
       problems.push_back(r.first + ": \"" + r.second + "\" is registered but not documented");
     }
   }
-  // Examples, against everything the plugins given register.
+  // Examples, against everything the plugins given register and the oldest
+  // Xojo the package needs; versions and related members.
   std::vector<xojohost::Owner> all;
   for (const Loaded &l : loaded) all.insert(all.end(), l.owners.begin(), l.owners.end());
   for (const auto &m : helpdocs::Members()) {
     if (!registered.count({m.owner, m.line})) continue;
-    for (const auto &p : helpdocs::CheckExample(m.example, all)) {
+    std::string where = std::string(m.owner) + ": \"" + m.line + "\"";
+    for (const auto &p : helpdocs::CheckExample(m.example, all, oldestXojo)) {
       problems.push_back(std::string(m.owner) + ": the example of \"" + m.line + "\": " + p);
+    }
+    if (!m.since || VersionAfter(m.since, VH_VERSION)) {
+      problems.push_back(where + " says it came with version " + (m.since ? m.since : "(none)") +
+                         ", after this version " VH_VERSION);
+    }
+  }
+  auto documented = [](const std::string &owner, const std::string &name) {
+    return std::any_of(helpdocs::Members().begin(), helpdocs::Members().end(), [&](const auto &m) {
+      return m.owner == owner && standin::SameName(NameOf(m.line), name);
+    });
+  };
+  for (const auto &r : helpdocs::RelatedMembers()) {
+    for (const std::string &name : [&] {
+           std::vector<std::string> names = {r.name};
+           names.insert(names.end(), r.others.begin(), r.others.end());
+           return names;
+         }()) {
+      if (!documented(r.owner, name)) {
+        problems.push_back(std::string(r.owner) + ": the members related to " + r.name + " name " +
+                           name + ", which it has not");
+      }
     }
   }
   return problems;
@@ -410,48 +445,92 @@ std::string PlatformList(const std::vector<Platform> &platforms) {
   return list;
 }
 
-// The oldest Xojo a package needs, and why: the plugin version its libraries
-// announce, the folders it uses, and classes its declarations name that
-// older Xojo lacks.
-std::string NeedsParagraph(const std::vector<Loaded> &loaded,
-                           const std::vector<const FolderInfo *> &folders) {
-  std::string oldest;  // "2021r3" and the like compare as text
-  std::vector<std::string> why;
+// The oldest Xojo a package needs, and why: the folders it uses, and
+// built-in classes its declarations name that older Xojo lacks.
+struct Needs {
+  std::string oldest;  // "2021r3" and the like compare as text; "" for none
+  std::vector<std::string> why, later;  // HTML
+};
+
+// "REALbasic.Point" -> "Point": the name Xojo code writes.
+std::string XojoType(const std::string &type) {
+  const std::string prefix = "REALbasic.";
+  if (type.size() > prefix.size() && standin::SameName(type.substr(0, prefix.size()), prefix)) {
+    return type.substr(prefix.size());
+  }
+  return type;
+}
+
+// The sentence of a source "title, address": the title linked to the address.
+std::string Cited(const std::string &source) {
+  size_t at = source.rfind(", http");
+  if (at == std::string::npos) return Escape(source);
+  return "<a href=\"" + Escape(source.substr(at + 2)) + "\">" + Escape(source.substr(0, at)) + "</a>";
+}
+
+Needs PackageNeeds(const std::vector<Loaded> &loaded, const std::vector<const FolderInfo *> &folders) {
+  Needs needs;
   std::set<std::string> typesSeen;
   for (const Loaded &l : loaded) {
     for (const auto &owner : l.owners) {
       for (const auto &m : owner.members) {
         for (const auto &p : m.declaration.parameters) {
-          for (const TypeSince &t : kTypesSince) {
-            if (!standin::SameName(p.type, t.type) || !typesSeen.insert(t.type).second) continue;
-            oldest = std::max(oldest, std::string(t.since));
-            why.push_back("<code>" + std::string(t.type) + "</code>, " + t.what +
-                          ", which the declarations of " + owner.name + "." + m.declaration.name +
-                          " name, exists since Xojo " + t.since);
-          }
+          const helpdocs::XojoBuiltin *b = helpdocs::FindBuiltin(XojoType(p.type));
+          if (!b || !*b->since || !typesSeen.insert(b->name).second) continue;
+          needs.oldest = std::max(needs.oldest, std::string(b->since));
+          needs.why.push_back("<code>" + std::string(b->name) + "</code>, which the declarations of " +
+                              owner.name + "." + m.declaration.name + " name, exists since Xojo " +
+                              b->since + " (" + Cited(b->source) + ")");
         }
       }
     }
   }
-  std::vector<std::string> later;
+  // The oldest folder of an operating system, when Xojo reads it since a
+  // release and the package holds no folder of that system that every
+  // release reads, is what the package needs of Xojo (the IDE and the
+  // builds for that system read no other); the other dated folders are
+  // targets older releases pass over, as are the folders of current
+  // releases.
   for (const FolderInfo *f : folders) {
-    if (!f->since) continue;
-    if (f->floor) {
-      oldest = std::max(oldest, std::string(f->since));
-      why.push_back("Xojo reads the " + std::string(f->folder) + " folder since " + f->since);
+    std::string folder = f->folder, xojo = f->xojo, os = f->os, source = f->source;
+    std::string cited = source.empty() ? "" : " (" + Escape(source) + ")";
+    if (xojo == "current Xojo releases") {
+      needs.later.push_back(folder + " libraries are used by current Xojo releases" + cited +
+                            "; releases that do not build for " + os + " " + f->processors +
+                            " pass over them");
+      continue;
+    }
+    if (!IsRelease(xojo)) continue;
+    bool floor = std::none_of(folders.begin(), folders.end(), [&](const FolderInfo *g) {
+      std::string other = g->xojo;
+      return g != f && os == g->os &&
+             (IsRelease(other) ? other < xojo : other != "current Xojo releases");
+    });
+    if (floor) {
+      needs.oldest = std::max(needs.oldest, xojo);
+      needs.why.push_back("Xojo reads the " + folder + " folder since " + xojo + cited);
     } else {
-      later.push_back(std::string(f->folder) + " libraries are used by Xojo " + f->since +
-                      " and later, the first to build for " + f->os + " " + f->processors +
-                      "; older releases pass over them");
+      needs.later.push_back(folder + " libraries are used by Xojo " + xojo + " and later" + cited +
+                            ", the first to build for " + os + " " + f->processors +
+                            "; older releases pass over them");
     }
   }
+  return needs;
+}
+
+// The index's paragraph: the oldest Xojo, the plugin version the libraries
+// announce, and why.
+std::string NeedsParagraph(const Needs &needs) {
   std::string text = "<p class=\"needs\">";
-  text += oldest.empty() ? std::string("Needs no particular Xojo release")
-                         : "Needs Xojo <b>" + oldest + "</b> or later";
+  text += needs.oldest.empty() ? std::string("Needs no particular Xojo release")
+                               : "Needs Xojo <b>" + needs.oldest + "</b> or later";
   text += ". The libraries announce plugin version 13";
-  for (const auto &w : why) text += "; " + w;
+  for (const auto &w : needs.why) text += "; " + w;
   text += ".";
-  for (const auto &l : later) text += " " + l + ".";
+  for (const auto &l : needs.later) text += " " + l + ".";
+  text += needs.oldest.empty()
+              ? " The sample code uses only what every Xojo release has."
+              : " The sample code compiles in Xojo " + needs.oldest + ": it uses nothing newer.";
   return text + "</p>\n";
 }
 
@@ -475,21 +554,52 @@ const char *kSearchScript =
     "});\n"
     "</script>\n";
 
+// Every thread note says which threads Xojo has: cooperative ones always,
+// preemptive ones since 2024r3.
+constexpr const char *kPreemptiveThreads =
+    "Xojo's threads take turns with the main thread (cooperative threads) in every release; "
+    "since Xojo 2024r3 a <code>Thread</code> whose <code>Type</code> is "
+    "<code>Thread.Types.Preemptive</code> runs at the same time as the others, on another core "
+    "(<a href=\"https://blog.xojo.com/2024/10/01/cooperative-to-preemptive-weaving-new-threads-"
+    "into-your-apps\">Xojo blog, \"Cooperative to Preemptive\"</a>). What is said here of threads "
+    "holds for both kinds.";
+
+// The forms of each member name of an owner, in the order of registration.
+std::vector<std::pair<std::string, std::vector<const xojohost::Member *>>> ByName(
+    const xojohost::Owner &owner) {
+  std::vector<std::pair<std::string, std::vector<const xojohost::Member *>>> names;
+  for (const auto &m : owner.members) {
+    auto it = std::find_if(names.begin(), names.end(),
+                           [&](const auto &n) { return n.first == m.declaration.name; });
+    if (it == names.end()) {
+      names.push_back({m.declaration.name, {&m}});
+    } else {
+      it->second.push_back(&m);
+    }
+  }
+  return names;
+}
+
+std::string Signature(const xojohost::Owner &owner, const xojohost::Member &m);
+
 // index.html: the version and date, every module and class with its library
-// and platforms, and an index of every member with a search box.
+// and platforms, and an index of every member, each with its signature,
+// under a search box.
 std::string IndexPage(const std::vector<Loaded> &loaded, const OwnerDocs &ownerDocs,
                       const MemberDocs &memberDocs, const std::vector<Platform> &platforms,
-                      const std::vector<const FolderInfo *> &folders) {
+                      const Needs &needs) {
   std::string title;
   for (const Loaded &l : loaded) title += (title.empty() ? "" : ", ") + l.deliverable;
   std::string index = std::string(kHead) + "<title>" + title + " " VH_VERSION "</title>\n</head>\n"
                       "<body>\n<header>\n<h1>" + title + " <span class=\"version\">version " VH_VERSION
                       "</span></h1>\n<p class=\"build\">Version <b>" VH_VERSION "</b>, built " +
                       BuildDate() + ". Libraries for " + PlatformList(platforms) + ".</p>\n" +
-                      NeedsParagraph(loaded, folders) +
+                      NeedsParagraph(needs) +
                       "<p>The modules and classes this plugin adds to your projects. Install: quit "
-                      "the IDE, copy the <code>.xojo_plugin</code> file into the "
-                      "<code>Plugins</code> folder next to the IDE, start the IDE.</p>\n"
+                      "Xojo, remove any older copy of the plugin from the <code>Plugins</code> "
+                      "folder (two copies of one plugin stop projects from compiling), copy the "
+                      "<code>.xojo_plugin</code> file into the <code>Plugins</code> folder next to "
+                      "the Xojo application, start Xojo.</p>\n"
                       "</header>\n<main>\n"
                       "<table class=\"owners\">\n<thead><tr><th>Module or class</th><th>What it "
                       "offers</th></tr></thead>\n<tbody>\n";
@@ -507,8 +617,9 @@ std::string IndexPage(const std::vector<Loaded> &loaded, const OwnerDocs &ownerD
     for (const auto &owner : l.owners) {
       for (const auto &m : owner.members) {
         const helpdocs::MemberDoc &md = *memberDocs.at({owner.name, m.line});
-        index += "<li><a href=\"" + owner.name + ".html#" + Anchor(m, md) + "\">" + owner.name +
-                 "." + Escape(Title(m, md)) + "</a> <code>" + Escape(m.line) + "</code></li>\n";
+        index += "<li><a href=\"" + PageOf(owner.name, m.declaration.name) + ".html#" + Anchor(m, md) +
+                 "\">" + owner.name + "." + Escape(Title(m, md)) + "</a> <code>" +
+                 Escape(Signature(owner, m)) + "</code></li>\n";
       }
     }
   }
@@ -523,24 +634,65 @@ std::string MemberKindWord(const xojohost::Owner &owner, const xojohost::Member 
   return shared ? "shared method" : "method";
 }
 
-// The Name | Parameters | Returns table of a member.
-std::string SignatureTable(const xojohost::Member &m, const helpdocs::MemberDoc &md) {
-  std::string params;
+// The parameters as Xojo code writes them, the extended value left out:
+// "bit As Integer", "owner As Window, Assigns value As Boolean".
+std::string ParameterList(const xojohost::Member &m) {
+  std::string list;
+  for (const auto &p : m.declaration.parameters) {
+    if (p.extends) continue;
+    list += (list.empty() ? "" : ", ") + std::string(p.assigns ? "Assigns " : "") + p.name + " As " +
+            XojoType(p.type);
+  }
+  return list;
+}
+
+// The type a member extends ("MemoryBlock"), or "" for none.
+std::string ExtendedType(const xojohost::Member &m) {
+  for (const auto &p : m.declaration.parameters) {
+    if (p.extends) return XojoType(p.type);
+  }
+  return "";
+}
+
+// The member as Xojo's Language Reference writes it, from its registered
+// line: "MemoryBlock.BitSet(bit As Integer)",
+// "VornhaldGUIDUtilities.GenerateGUID(formated As Boolean) As String",
+// "OSXDockTile.Label As String".
+std::string Signature(const xojohost::Owner &owner, const xojohost::Member &m) {
+  std::string extended = ExtendedType(m);
+  std::string params = ParameterList(m);
+  std::string text = (extended.empty() ? owner.name : extended) + "." + m.declaration.name;
+  if (!params.empty()) text += "(" + params + ")";
+  if (!m.declaration.returnType.empty()) text += " As " + XojoType(m.declaration.returnType);
+  return text;
+}
+
+// The parameter table of a form, without the extended value (said once,
+// above it), and what it returns.
+std::string ParameterTable(const xojohost::Member &m, const helpdocs::MemberDoc &md) {
+  std::string text;
+  std::string rows;
   for (size_t i = 0; i < m.declaration.parameters.size(); ++i) {
     const auto &p = m.declaration.parameters[i];
-    std::string how = p.extends ? " <span class=\"how\">extends: the value the method is called on</span>"
-                      : p.assigns ? " <span class=\"how\">assigns: the value after =</span>" : "";
-    params += "<dt><code>" + Escape(p.name) + " As " + Escape(p.type) + "</code>" + how + "</dt><dd>" +
-              md.params[i].meaning + "</dd>\n";
+    if (p.extends) {
+      text += "<p class=\"extends\">Extends <code>" + Escape(XojoType(p.type)) +
+              "</code>: called on a value of that type, <code>" + Escape(p.name) + "</code>, " +
+              md.params[i].meaning + ".</p>\n";
+      continue;
+    }
+    std::string how = p.assigns ? " <span class=\"how\">Assigns: the value after =</span>" : "";
+    rows += "<tr><td><code>" + Escape(p.name) + "</code>" + how + "</td><td><code>" +
+            Escape(XojoType(p.type)) + "</code></td><td>" + md.params[i].meaning + "</td></tr>\n";
   }
-  std::string returns =
-      m.declaration.returnType.empty()
-          ? std::string("nothing")
-          : "<code>" + Escape(m.declaration.returnType) + "</code>: " + md.returns;
-  return "<table class=\"signature\">\n<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th>"
-         "</tr></thead>\n<tbody><tr><td><code>" + Escape(m.declaration.name) + "</code></td><td>" +
-         (params.empty() ? std::string("none") : "<dl>\n" + params + "</dl>") + "</td><td>" +
-         returns + "</td></tr></tbody>\n</table>\n";
+  if (!rows.empty()) {
+    text += "<table class=\"params\">\n<thead><tr><th>Parameter</th><th>Type</th><th>Description</th>"
+            "</tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n";
+  }
+  if (!m.declaration.returnType.empty()) {
+    text += "<p class=\"returns\">Returns <code>" + Escape(XojoType(m.declaration.returnType)) +
+            "</code>: " + md.returns + ".</p>\n";
+  }
+  return text;
 }
 
 // On which threads a member may be called, on the platforms described: only
@@ -566,7 +718,8 @@ std::string ThreadsLine(const helpdocs::MemberDoc &md, const std::vector<Platfor
 
 // The compatibility of a member: what it does on each operating system of
 // the package (one line when that is the same everywhere), on which threads
-// it may be called, and the project types its flags allow.
+// it may be called, the project types its flags allow, and the version that
+// added it.
 std::string Compatibility(const xojohost::Member &m, const helpdocs::MemberDoc &md,
                           const helpdocs::OwnerDoc &owner, const std::vector<Platform> &platforms) {
   std::vector<std::string> sentences;
@@ -586,29 +739,79 @@ std::string Compatibility(const xojohost::Member &m, const helpdocs::MemberDoc &
   return "<div class=\"compat\">\n<h3>Compatibility</h3>\n<p class=\"compat-line\">Platforms: " +
          PlatformList(platforms) + ". Project types: " + ProjectTypes(m) +
          ".</p>\n<table class=\"platforms\">\n" + rows + "</table>\n" + ThreadsLine(md, platforms) +
+         "<p class=\"since\">Added in version " + md.since + " of " + owner.deliverable + ".</p>\n" +
          "</div>\n";
 }
 
-// One member's section of its owner's page.
-std::string MemberSection(const xojohost::Member &m, const std::string &kind,
-                          const helpdocs::MemberDoc &md, const helpdocs::OwnerDoc &owner,
-                          const std::vector<Platform> &platforms) {
+// One form of a member, as a page of Xojo's Language Reference has it: the
+// signature, the registered declaration, the parameters and result, what it
+// does, notes, sample code and compatibility.
+std::string FormSection(const xojohost::Owner &owner, const xojohost::Member &m,
+                        const helpdocs::MemberDoc &md, const helpdocs::OwnerDoc &doc,
+                        const std::vector<Platform> &platforms) {
   std::string section = "<section class=\"member\" id=\"" + Anchor(m, md) + "\">\n<h2>" +
-                        Escape(Title(m, md)) + " <span class=\"kind\">" + kind + "</span></h2>\n" +
-                        SignatureTable(m, md) + "<pre class=\"decl\">" + Escape(m.line) +
-                        "</pre>\n<p>" + md.summary + "</p>\n";
+                        Escape(Title(m, md)) + " <span class=\"kind\">" + MemberKindWord(owner, m) +
+                        "</span></h2>\n<p class=\"signature\"><code>" + Escape(Signature(owner, m)) +
+                        "</code></p>\n" + ParameterTable(m, md) + "<p>" + md.summary + "</p>\n";
   if (!md.notes.empty()) {
-    section += "<ul class=\"notes\">\n";
+    section += "<h3>Notes</h3>\n<ul class=\"notes\">\n";
     for (const char *note : md.notes) section += std::string("<li>") + note + "</li>\n";
     section += "</ul>\n";
   }
-  section += "<h3>Example</h3>\n<pre class=\"example\">" + Escape(md.example) + "</pre>\n";
-  section += Compatibility(m, md, owner, platforms) + "</section>\n";
+  section += "<h3>Sample code</h3>\n<pre class=\"example\">" + Escape(md.example) + "</pre>\n";
+  section += Compatibility(m, md, doc, platforms);
+  section += "<p class=\"decl-label\">Registered declaration (the line the plugin hands to Xojo):</p>\n"
+             "<pre class=\"decl\">" + Escape(m.line) + "</pre>\n</section>\n";
   return section;
 }
 
+// The owner's built-ins that overlap, each with when to use which.
+std::string BuiltinLinks(const helpdocs::OwnerDoc &doc) {
+  std::string links;
+  for (const auto &s : doc.seeAlso) {
+    links += "<li><a href=\"" + std::string(kXojoDocs) + s.url + "\">" + s.name + "</a>: " + s.when +
+             "</li>\n";
+  }
+  return links;
+}
+
+// The page of one member name: each of its forms, then what to read beside
+// it: its module or class, related members, the overlapping built-ins.
+std::string MemberPage(const xojohost::Owner &owner, const std::string &name,
+                       const std::vector<const xojohost::Member *> &forms, const helpdocs::OwnerDoc &doc,
+                       const MemberDocs &memberDocs, const std::vector<Platform> &platforms) {
+  std::string page = std::string(kHead) + "<title>" + owner.name + "." + name + "</title>\n</head>\n<body>\n"
+                     "<nav><a href=\"index.html\">" + doc.deliverable + " " VH_VERSION "</a> <a href=\"" +
+                     owner.name + ".html\">" + owner.name + "</a></nav>\n<header>\n<h1>" + owner.name +
+                     "." + name + "</h1>\n<p class=\"platform\">" +
+                     (forms.size() > 1 ? std::to_string(forms.size()) + " forms. " : std::string()) +
+                     "In <code>" + owner.name + "</code> (" + xojohost::KindWord(owner.kind) +
+                     "), library <code>" + doc.deliverable + "</code>.</p>\n</header>\n<main>\n";
+  for (const xojohost::Member *m : forms) {
+    page += FormSection(owner, *m, *memberDocs.at({owner.name, m->line}), doc, platforms);
+  }
+  std::vector<std::string> related;
+  for (const auto &r : helpdocs::RelatedMembers()) {
+    if (owner.name == r.owner && name == r.name) related.assign(r.others.begin(), r.others.end());
+  }
+  page += "<div class=\"see-also\">\n<h3>See also</h3>\n<ul class=\"see-also\">\n<li><a href=\"" +
+          owner.name + ".html\">" + owner.name + "</a> " + xojohost::KindWord(owner.kind) +
+          ": its threads, platforms and every member</li>\n";
+  for (const auto &r : related) {
+    for (const auto &n : ByName(owner)) {
+      if (!standin::SameName(n.first, r)) continue;
+      const helpdocs::MemberDoc &rd = *memberDocs.at({owner.name, n.second.front()->line});
+      page += "<li><a href=\"" + PageOf(owner.name, n.first) + ".html\">" + owner.name + "." + n.first +
+              "</a>: " + rd.summary + "</li>\n";
+    }
+  }
+  page += BuiltinLinks(doc) + "</ul>\n</div>\n</main>\n</body>\n</html>\n";
+  return page;
+}
+
 // The page of one module or class: its summary, threads, platform guidance
-// and related built-ins, a list of its members, then a section for each.
+// and related built-ins, and a table of its members, each form a row
+// linking its page.
 std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &doc,
                       const MemberDocs &memberDocs, const std::vector<Platform> &platforms) {
   std::string page = std::string(kHead) + "<title>" + owner.name + "</title>\n</head>\n<body>\n"
@@ -618,28 +821,67 @@ std::string OwnerPage(const xojohost::Owner &owner, const helpdocs::OwnerDoc &do
                      "</p>\n<p class=\"platform\">Library <code>" + doc.deliverable +
                      "</code>, for " + PlatformList(platforms) + ".</p>\n</header>\n";
   if (doc.warning) page += "<p class=\"warning\">" + std::string(doc.warning) + "</p>\n";
-  page += "<h3>Threads</h3>\n<p>" + std::string(doc.threads) + "</p>\n";
-  if (doc.targets) page += "<h3>Platforms</h3>\n<p>" + std::string(doc.targets) + "</p>\n";
-  if (!doc.seeAlso.empty()) {
-    page += "<h3>See also</h3>\n<ul class=\"see-also\">\n";
-    for (const auto &s : doc.seeAlso) {
-      page += "<li><a href=\"" + std::string(kXojoDocs) + s.url + "\">" + s.name + "</a>: " + s.when +
-              "</li>\n";
+  page += "<main>\n";
+  for (bool properties : {false, true}) {
+    std::string rows;
+    for (const auto &m : owner.members) {
+      if (m.IsProperty() != properties) continue;
+      const helpdocs::MemberDoc &md = *memberDocs.at({owner.name, m.line});
+      std::string params = ParameterList(m);
+      std::string extended = ExtendedType(m);
+      rows += "<tr><td><a href=\"" + PageOf(owner.name, m.declaration.name) + ".html#" + Anchor(m, md) +
+              "\">" + Escape(Title(m, md)) + "</a></td><td>" +
+              (params.empty() ? std::string() : "<code>" + Escape(params) + "</code>") +
+              (extended.empty() ? std::string() : " <span class=\"how\">extends " + Escape(extended) + "</span>") +
+              "</td><td>" +
+              (m.declaration.returnType.empty() ? std::string()
+                                                : "<code>" + Escape(XojoType(m.declaration.returnType)) + "</code>") +
+              "</td><td>" + md.summary + "</td></tr>\n";
     }
-    page += "</ul>\n";
+    if (rows.empty()) continue;
+    page += std::string("<h3>") + (properties ? "Properties" : "Methods") +
+            "</h3>\n<table class=\"members\">\n<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th>"
+            "<th>What it does</th></tr></thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n";
   }
-  page += "<h3>Members</h3>\n<ul class=\"contents\">\n";
-  for (const auto &m : owner.members) {
-    const helpdocs::MemberDoc &md = *memberDocs.at({owner.name, m.line});
-    page += "<li><a href=\"#" + Anchor(m, md) + "\">" + Escape(Title(m, md)) + "</a></li>\n";
-  }
-  page += "</ul>\n<main>\n";
-  for (const auto &m : owner.members) {
-    page += MemberSection(m, MemberKindWord(owner, m), *memberDocs.at({owner.name, m.line}), doc,
-                          platforms);
-  }
+  page += "<h3>Threads</h3>\n<p>" + std::string(doc.threads) + "</p>\n<p>" + kPreemptiveThreads + "</p>\n";
+  if (doc.targets) page += "<h3>Platforms</h3>\n<p>" + std::string(doc.targets) + "</p>\n";
+  page += "<h3>See also</h3>\n<ul class=\"see-also\">\n<li><a href=\"index.html#members\">" +
+          std::string(doc.deliverable) + "</a>: every module, class and member of the library</li>\n" +
+          BuiltinLinks(doc) + "</ul>\n";
   page += "</main>\n</body>\n</html>\n";
   return page;
+}
+
+// --check-examples: every ```xojo block of a Markdown file (the README's
+// samples) checked as the Help's examples are, against the plugins given
+// and the --oldest Xojo; 1 with each problem printed when one does not
+// compile.
+int CheckMarkdownExamples(const Options &options, const std::vector<Loaded> &loaded) {
+  std::ifstream in(options.checkExamples, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && text.empty()) {
+    std::fprintf(stderr, "vh-help: cannot read %s\n", options.checkExamples.c_str());
+    return 1;
+  }
+  std::vector<xojohost::Owner> all;
+  for (const Loaded &l : loaded) all.insert(all.end(), l.owners.begin(), l.owners.end());
+  const std::string open = "```xojo\n", close = "\n```";
+  int blocks = 0, failures = 0;
+  for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    size_t start = at + open.size(), end = text.find(close, start);
+    if (end == std::string::npos) break;
+    ++blocks;
+    for (const auto &p : helpdocs::CheckExample(text.substr(start, end - start), all, options.oldest)) {
+      std::fprintf(stderr, "vh-help: %s, block %d: %s\n", options.checkExamples.c_str(), blocks, p.c_str());
+      ++failures;
+    }
+    at = end + close.size();
+  }
+  if (blocks == 0) {
+    std::fprintf(stderr, "vh-help: %s has no xojo block\n", options.checkExamples.c_str());
+    return 1;
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -654,6 +896,7 @@ int main(int argc, char **argv) {
 
   std::vector<Loaded> loaded;
   if (!LoadPlugins(options.plugins, &loaded)) return 1;
+  if (!options.checkExamples.empty()) return CheckMarkdownExamples(options, loaded);
 
   OwnerDocs ownerDocs;
   for (const auto &d : helpdocs::Owners()) ownerDocs[d.owner] = &d;
@@ -662,7 +905,8 @@ int main(int argc, char **argv) {
   std::vector<Platform> platforms;
   std::vector<const FolderInfo *> folders;
   if (!PlatformsOf(options, loaded, &platforms, &folders)) return 1;
-  std::vector<std::string> problems = Mismatches(loaded, ownerDocs, memberDocs, platforms);
+  Needs needs = PackageNeeds(loaded, folders);
+  std::vector<std::string> problems = Mismatches(loaded, ownerDocs, memberDocs, platforms, needs.oldest);
   if (!problems.empty()) {
     for (const auto &p : problems) std::fprintf(stderr, "vh-help: %s\n", p.c_str());
     return 1;
@@ -671,16 +915,23 @@ int main(int argc, char **argv) {
   const std::string &out = options.out;
   mkdir(out.c_str(), 0755);
   if (!CopyStylesheet(options.css, out)) return 1;
-  if (!Write(out + "/index.html", IndexPage(loaded, ownerDocs, memberDocs, platforms, folders))) {
+  if (!Write(out + "/index.html", IndexPage(loaded, ownerDocs, memberDocs, platforms, needs))) {
     std::fprintf(stderr, "vh-help: cannot write %s/index.html\n", out.c_str());
     return 1;
   }
   for (const Loaded &l : loaded) {
     for (const auto &owner : l.owners) {
-      std::string page = OwnerPage(owner, *ownerDocs.at(owner.name), memberDocs, platforms);
-      if (!Write(out + "/" + owner.name + ".html", page)) {
-        std::fprintf(stderr, "vh-help: cannot write %s/%s.html\n", out.c_str(), owner.name.c_str());
-        return 1;
+      const helpdocs::OwnerDoc &doc = *ownerDocs.at(owner.name);
+      std::vector<std::pair<std::string, std::string>> pages = {
+          {owner.name, OwnerPage(owner, doc, memberDocs, platforms)}};
+      for (const auto &[name, forms] : ByName(owner)) {
+        pages.push_back({PageOf(owner.name, name), MemberPage(owner, name, forms, doc, memberDocs, platforms)});
+      }
+      for (const auto &[stem, page] : pages) {
+        if (!Write(out + "/" + stem + ".html", page)) {
+          std::fprintf(stderr, "vh-help: cannot write %s/%s.html\n", out.c_str(), stem.c_str());
+          return 1;
+        }
       }
     }
   }

@@ -1,4 +1,7 @@
 #include "member_docs.h"
+#include "VHBrimtool3/declarations.h"
+#include "VHBrimtool5/declarations.h"
+#include "VHBrimtoolLinux/declarations.h"
 
 namespace helpdocs {
 
@@ -8,37 +11,60 @@ constexpr const char *kBitNumbering =
     "Bits are numbered from the most significant bit: bit 0 is the bit of value "
     "<code>&amp;h80</code> in byte 0, bit 7 the bit of value <code>&amp;h01</code>, bit 8 the "
     "bit of value <code>&amp;h80</code> in byte 1. Bit <i>n</i> lies in byte "
-    "<code><i>n</i> \\ 8</code>.";
+    "<code>Floor(<i>n</i> / 8)</code>, at bit <code><i>n</i> - 8 * Floor(<i>n</i> / 8)</code> "
+    "(0 to 7) of that byte, negative <i>n</i> included: bit -1 is bit 7 of the byte before, "
+    "bit -8 its bit 0.";
 constexpr const char *kInsideBlock =
-    "When the byte addressed lies outside the block, the call raises an "
-    "<code>OutOfBoundsException</code> and reads and writes nothing, as the block's own methods "
-    "do; <code>BitTst</code> then returns False. A block made from a <code>Ptr</code> has no "
-    "known size: on it the byte is not checked and must lie inside the memory.";
+    "When the byte addressed lies outside the block, before its first byte or after its last, "
+    "the call raises an <code>OutOfBoundsException</code> and reads and writes nothing, as the "
+    "block's own methods do; <code>BitTst</code> then returns False. So does a Nil block, with a "
+    "<code>NilObjectException</code>. A block made from a <code>Ptr</code> has no known size: on "
+    "it the byte is not checked and must lie inside the memory.";
 constexpr const char *kOffsetForm =
-    "The bit is counted from byte <code>byteOffset</code> of the block, so for non-negative "
-    "arguments this form addresses bit <code>8 * byteOffset + bit</code>; with "
+    "The bit is counted from byte <code>byteOffset</code> of the block: this form addresses bit "
+    "<code>8 * byteOffset + bit</code> of the block for arguments of either sign, so "
+    "<code>mb.BitSet(1, -1)</code> is the same as <code>mb.BitSet(7)</code> and "
+    "<code>mb.BitSet(-1, 8)</code> the same as <code>mb.BitSet(0)</code>; with "
     "<code>byteOffset</code> 0 it is the same as the form without it.";
 constexpr const char *kRunNotes =
     "A run is given by a block, a byte offset and a bit offset; bit <i>k</i> of the run is bit "
-    "<code>bitOffset + k</code> counted from byte <code>byteOffset</code>. Runs may start at any "
-    "bit.";
+    "<code>8 * byteOffset + bitOffset + k</code> of the block, for offsets of either sign: a run "
+    "from byte offset 1 and bit offset -8 starts at bit 0. Runs may start at any bit.";
 constexpr const char *kRunsInside =
-    "When a byte that either run covers lies outside its block, the call raises an "
-    "<code>OutOfBoundsException</code> and reads and writes nothing (<code>CompareBits</code> "
-    "then returns False). A block made from a <code>Ptr</code> has no known size: runs in it are "
-    "not checked and must lie inside the memory.";
+    "When a byte that either run covers lies outside its block, before its first byte or after "
+    "its last, the call raises an <code>OutOfBoundsException</code> and reads and writes nothing "
+    "(<code>CompareBits</code> then returns False). A Nil block raises a "
+    "<code>NilObjectException</code> and reads and writes nothing, whatever "
+    "<code>bitCount</code> is (<code>CompareBits</code> then returns False). A block made from "
+    "a <code>Ptr</code> has no known size: runs in it are not checked and must lie inside the "
+    "memory.";
 
+// VornhaldGUIDUtilities' members added with versions 7 and 4.
+constexpr const char *kGUIDMembersSince = "1.2.0";
+constexpr const char *kFormated =
+    "True for the 36-character form with dashes, False for the 32 digits alone";
+constexpr const char *kGUIDText =
+    "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without dashes; "
+    "<b>no text encoding</b>";
+constexpr const char *kNoEncoding =
+    "The string comes back with no text encoding (its bytes are ASCII); give it one where that "
+    "matters: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.";
 constexpr const char *kSameEverywhere = "the same code and the same results as on every other platform.";
 constexpr const char *kDockElsewhere =
     "registered so that Mac code compiles for every target: <code>Label</code> reads \"\" and "
     "assignments are ignored; <code>ShowsWindowApplicationBadge</code> reads False and "
     "assignments are ignored.";
+// Where Xojo 2021r3's Desktop classes are stated.
+#define VH_DESKTOP_SOURCE                                                                   \
+  " (<a href=\"https://documentation.xojo.com/versions/2022r3/resources/api_2_guidelines.html\">" \
+  "Xojo's API 2 guidelines</a>)"
 constexpr const char *kWindowForm =
-    "The form for <code>Window</code>, the window class of projects made before Xojo 2021r3; "
-    "Desktop projects use the <code>DesktopWindow</code> form.";
+    "The form for <code>Window</code>, the window class of projects made before Xojo 2021r3"
+    VH_DESKTOP_SOURCE "; Desktop projects use the <code>DesktopWindow</code> form.";
 constexpr const char *kDesktopForm =
     "The form for <code>DesktopWindow</code>, the window class of Desktop projects (Xojo 2021r3 "
-    "and later); older projects use the <code>Window</code> form.";
+    "and later" VH_DESKTOP_SOURCE "); older projects use the <code>Window</code> form.";
+#undef VH_DESKTOP_SOURCE
 
 }  // namespace
 
@@ -73,7 +99,10 @@ const std::vector<OwnerDoc> &Owners() {
        "buttons, caret blinking, the double-click time and the double-click and drag distances. "
        "Every member is shared; no instance is ever made.",
        {},
-       "On Windows and Linux every member may be called from preemptive threads. On macOS every "
+       "On Windows and Linux every member may be called from preemptive threads; on Windows "
+       "<code>LeftButtonIsDown</code>, <code>RightButtonIsDown</code> and "
+       "<code>MiddleButtonIsDown</code> answer for the main thread only (on another thread they "
+       "give that thread's own input state, where no button is down). On macOS every "
        "member but <code>GetMouse</code> may: <code>GetMouse</code> reads the application's key "
        "window, which AppKit lets only the main thread touch, so on any other thread it raises "
        "<code>ThreadAccessingUIException</code> and gives Nil; the others call CoreGraphics and "
@@ -102,19 +131,26 @@ const std::vector<OwnerDoc> &Owners() {
          "Tells whether any button is down; use <code>LeftButtonIsDown</code>, "
          "<code>RightButtonIsDown</code> and <code>MiddleButtonIsDown</code> to tell the "
          "buttons apart."}}},
-      {"VornhaldGUIDUtilities", "VHBrimtoolLinux", "New time-based GUIDs as text.",
-       {"the same engine as everywhere (time-based version 1, a random node with the multicast "
-        "bit set); the clock from <code>GetSystemTimePreciseAsFileTime</code> on Windows 8 and "
-        "later, else the coarser <code>GetSystemTimeAsFileTime</code>; randomness from the "
-        "system's cryptographic generator (<code>BCryptGenRandom</code>).",
-        "the same engine as everywhere (time-based version 1, a random node with the multicast "
-        "bit set); the clock from the system time, randomness from <code>/dev/urandom</code>.",
-        "the same engine as everywhere (time-based version 1, a random node with the multicast "
-        "bit set); the clock from the system time, randomness from <code>/dev/urandom</code>."},
-       "<code>GenerateGUID</code> may be called from any number of preemptive threads at once. "
-       "The threads share one generator state behind a lock, so no two calls in the process, "
-       "whichever threads make them, return the same GUID; a forked child process starts a state "
-       "of its own.",
+      {"VornhaldGUIDUtilities", "VHBrimtoolLinux",
+       "New GUIDs as text (version 7, ordered by time; version 4, random; version 1, "
+       "time-based), a GUID's 16 bytes and back, and what a GUID's text tells: its version and "
+       "its time. Which version to make: <b>version 7</b> (<code>GenerateGUIDv7</code>) for "
+       "database keys, since values made later sort later and keep an index compact; "
+       "<b>version 4</b> (<code>GenerateGUIDv4</code>) where nothing may be inferred from the "
+       "value, not even when it was made; <b>version 1</b> (<code>GenerateGUID</code>) only where "
+       "older systems expect it, since it carries its time and a node identifier.",
+       {"the same engine as everywhere; the clock from <code>GetSystemTimePreciseAsFileTime</code> "
+        "on Windows 8 and later, else the coarser <code>GetSystemTimeAsFileTime</code>; "
+        "randomness from the system's cryptographic generator (<code>BCryptGenRandom</code>).",
+        "the same engine as everywhere; the clock from the system time, randomness from the "
+        "kernel's generator (<code>getrandom</code>, else <code>/dev/urandom</code>).",
+        "the same engine as everywhere; the clock from the system time, randomness from "
+        "<code>/dev/urandom</code>."},
+       "Every member may be called from any number of preemptive threads at once. The threads "
+       "share one generator state behind a lock that serves them in turn, so no two calls in the "
+       "process, whichever threads make them, return the same GUID, and the version-7 GUIDs of "
+       "the process rise in the order the calls were made; a forked child process starts a state "
+       "and random bytes of its own.",
        nullptr,
        {}},
       {"VornhaldEthernetUtilities", "VHBrimtoolLinux",
@@ -155,39 +191,39 @@ const std::vector<OwnerDoc> &Owners() {
 
 const std::vector<MemberDoc> &Members() {
   // Parameters that recur.
-  const ParamDoc data{"data", "the block whose bit is meant (the block the method is called on)"};
-  const ParamDoc bit{"bit", "the bit's number, counted from the first bit of the block"};
-  const ParamDoc offsetBit{"bit", "the bit's number, counted from the first bit of byte <code>byteOffset</code>"};
-  const ParamDoc byteOffset{"byteOffset", "the byte the bit numbers are counted from (0 is the first)"};
+  const ParamDoc data{"data", "the block whose bit is meant"};
+  const ParamDoc bit{"bit", "the bit's number, counted from the first bit of the block; a negative number lies before the block"};
+  const ParamDoc offsetBit{"bit", "the bit's number, counted from the first bit of byte <code>byteOffset</code>; it may be negative or 8 and more, since only <code>8 * byteOffset + bit</code> counts"};
+  const ParamDoc byteOffset{"byteOffset", "the byte the bit numbers are counted from (0 is the first); it may be negative"};
   const ParamDoc bitCount{"bitCount", "how many bits the runs hold; 0 or less for none"};
   static const std::vector<MemberDoc> members = {
       // --- VornhaldBitwiseModule: words -----------------------------------------
-      {"VornhaldBitwiseModule", "HiWord(value as Int32) as Int32", nullptr,
+      {"VornhaldBitwiseModule", vh3::kHiWord, nullptr,
        "Returns the upper 16 bits of <code>value</code>.",
        {{"value", "any 32-bit number"}},
        "a number from 0 to 65535",
        {"Never negative: <code>HiWord(-1)</code> is 65535 and <code>HiWord(&amp;h80000000)</code> "
         "is <code>&amp;h8000</code> (32768)."},
-       "Var high As Int32 = HiWord(&h12345678) // &h1234"},
-      {"VornhaldBitwiseModule", "LoWord(value as Int32) as Int32", nullptr,
+       "Dim high As Int32 = HiWord(&h12345678) // &h1234"},
+      {"VornhaldBitwiseModule", vh3::kLoWord, nullptr,
        "Returns the lower 16 bits of <code>value</code>.",
        {{"value", "any 32-bit number"}},
        "a number from 0 to 65535",
        {"Never negative: <code>LoWord(-1)</code> is 65535."},
-       "Var low As Int32 = LoWord(&h12345678) // &h5678"},
-      {"VornhaldBitwiseModule", "Endian16Swap(value as Int16) as Int16", nullptr,
+       "Dim low As Int32 = LoWord(&h12345678) // &h5678"},
+      {"VornhaldBitwiseModule", vh3::kEndian16Swap, nullptr,
        "Returns <code>value</code> with its two bytes exchanged.",
        {{"value", "any 16-bit number"}},
        "the swapped 16-bit pattern, read as an <code>Int16</code>",
        {"<code>Endian16Swap(&amp;h00FF)</code> is <code>&amp;hFF00</code>, which reads as -256."},
-       "Var swapped As Int16 = Endian16Swap(&h1234) // &h3412"},
-      {"VornhaldBitwiseModule", "Endian32Swap(value as Int32) as Int32", nullptr,
+       "Dim swapped As Int16 = Endian16Swap(&h1234) // &h3412"},
+      {"VornhaldBitwiseModule", vh3::kEndian32Swap, nullptr,
        "Returns <code>value</code> with its four bytes in reverse order.",
        {{"value", "any 32-bit number"}},
        "the reversed 32-bit pattern, read as an <code>Int32</code>",
        {"<code>Endian32Swap(1)</code> is <code>&amp;h01000000</code>."},
-       "Var swapped As Int32 = Endian32Swap(&h12345678) // &h78563412"},
-      {"VornhaldBitwiseModule", "BitShift(op as Int32,bit as Int32) as Int32", nullptr,
+       "Dim swapped As Int32 = Endian32Swap(&h12345678) // &h78563412"},
+      {"VornhaldBitwiseModule", vh3::kBitShift, nullptr,
        "Shifts <code>op</code> left by <code>bit</code> places when <code>bit</code> is zero or "
        "positive, and right by <code>-bit</code> places when it is negative.",
        {{"op", "the number to shift"},
@@ -198,56 +234,55 @@ const std::vector<MemberDoc> &Members() {
         "Only the low five bits of the distance count: a distance of 32 shifts by 0, 33 by 1 "
         "(<code>BitShift(256, -40)</code> is 1).",
         "<code>BitShift(1, 31)</code> is the most negative <code>Int32</code>."},
-       "Var flags As Int32 = BitShift(1, 4) // 16"},
+       "Dim flags As Int32 = BitShift(1, 4) // 16"},
       // --- VornhaldBitwiseModule: bits -------------------------------------------
-      {"VornhaldBitwiseModule", "BitSet(extends data as MemoryBlock,bit as Integer)",
+      {"VornhaldBitwiseModule", vh3::kBitSet,
        "bit number form",
        "Makes bit <code>bit</code> of the block 1; the other bits of its byte keep their values.",
        {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(2)\nmb.BitSet(7) // byte 0 is now &h01\nmb.BitSet(8) // byte 1 "
+       "Dim mb As New MemoryBlock(2)\nmb.BitSet(7) // byte 0 is now &h01\nmb.BitSet(8) // byte 1 "
        "is now &h80"},
-      {"VornhaldBitwiseModule", "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean",
+      {"VornhaldBitwiseModule", vh3::kBitTst,
        "bit number form", "Tells whether bit <code>bit</code> of the block is 1.",
        {data, bit}, "True when the bit is 1, False when it is 0",
        {kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(2)\nmb.Byte(1) = &h08\nIf mb.BitTst(12) Then MessageBox(\"bit 12 "
+       "Dim mb As New MemoryBlock(2)\nmb.Byte(1) = &h08\nIf mb.BitTst(12) Then System.DebugLog(\"bit 12 "
        "is set\")"},
-      {"VornhaldBitwiseModule", "BitClr(extends data as MemoryBlock,bit as Integer)",
+      {"VornhaldBitwiseModule", vh3::kBitClr,
        "bit number form",
        "Makes bit <code>bit</code> of the block 0; the other bits of its byte keep their values.",
        {data, bit}, nullptr, {kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(1)\nmb.Byte(0) = &hFF\nmb.BitClr(0) // byte 0 is now &h7F"},
+       "Dim mb As New MemoryBlock(1)\nmb.Byte(0) = &hFF\nmb.BitClr(0) // byte 0 is now &h7F"},
       {"VornhaldBitwiseModule",
-       "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)",
+       vh3::kBitSetAt,
        "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 1.",
        {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(4)\nmb.BitSet(2, 13) // byte 3 is now &h04"},
+       "Dim mb As New MemoryBlock(4)\nmb.BitSet(2, 13) // byte 3 is now &h04"},
       {"VornhaldBitwiseModule",
-       "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean",
+       vh3::kBitTstAt,
        "byte offset form",
        "Tells whether bit <code>bit</code>, counted from byte <code>byteOffset</code>, is 1.",
        {data, byteOffset, offsetBit}, "True when the bit is 1, False when it is 0",
        {kOffsetForm, "<code>mb.BitTst(1, 0)</code> answers the same as <code>mb.BitTst(8)</code>.",
         kInsideBlock},
-       "Var mb As New MemoryBlock(8)\nmb.Byte(4) = &h80\nIf mb.BitTst(4, 0) Then MessageBox(\"byte 4 "
+       "Dim mb As New MemoryBlock(8)\nmb.Byte(4) = &h80\nIf mb.BitTst(4, 0) Then System.DebugLog(\"byte 4 "
        "starts with a 1\")"},
       {"VornhaldBitwiseModule",
-       "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)",
+       vh3::kBitClrAt,
        "byte offset form", "Makes bit <code>bit</code>, counted from byte <code>byteOffset</code>, 0.",
        {data, byteOffset, offsetBit}, nullptr, {kOffsetForm, kBitNumbering, kInsideBlock},
-       "Var mb As New MemoryBlock(4)\nmb.Byte(2) = &hFF\nmb.BitClr(2, 0) // byte 2 is now &h7F"},
+       "Dim mb As New MemoryBlock(4)\nmb.Byte(2) = &hFF\nmb.BitClr(2, 0) // byte 2 is now &h7F"},
       {"VornhaldBitwiseModule",
-       "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as Integer, "
-       "dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as Integer,bitCount as Integer)",
+       vh3::kCopyBitsTo,
        nullptr,
        "Copies <code>bitCount</code> bits from the run of <code>src</code> to the run of "
        "<code>dest</code>. Only the bits of the destination run change.",
-       {{"src", "the block read from (the block the method is called on)"},
+       {{"src", "the block read from"},
         {"srcByteOffset", "the byte of <code>src</code> the source run is counted from"},
-        {"srcBitOffset", "the source run's first bit, counted from that byte"},
+        {"srcBitOffset", "the source run's first bit, counted from that byte; it may be negative or 8 and more"},
         {"dest", "the block written to; may be <code>src</code> itself"},
         {"dstByteOffset", "the byte of <code>dest</code> the destination run is counted from"},
-        {"dstBitOffset", "the destination run's first bit, counted from that byte"},
+        {"dstBitOffset", "the destination run's first bit, counted from that byte; it may be negative or 8 and more"},
         bitCount},
        nullptr,
        {kRunNotes, kBitNumbering,
@@ -257,29 +292,28 @@ const std::vector<MemberDoc> &Members() {
         "repeated; when it starts before the source, it receives the source as it was.",
         "A <code>bitCount</code> of 0 or less copies nothing.",
         kRunsInside},
-       "Var src As New MemoryBlock(2)\nsrc.Byte(0) = &h5A\nsrc.Byte(1) = &hC3\nVar dest As New "
+       "Dim src As New MemoryBlock(2)\nsrc.Byte(0) = &h5A\nsrc.Byte(1) = &hC3\nDim dest As New "
        "MemoryBlock(1)\nsrc.CopyBitsTo(0, 4, dest, 0, 0, 8) // dest.Byte(0) is now &hAC"},
       {"VornhaldBitwiseModule",
-       "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as Integer, "
-       "blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount as Integer) "
-       "as Boolean",
+       vh3::kCompareBits,
        nullptr,
        "Compares two runs of <code>bitCount</code> bits bit for bit. Neither block is changed.",
-       {{"blockA", "the block of the first run (the block the method is called on)"},
+       {{"blockA", "the block of the first run"},
         {"byteOffsetA", "the byte of <code>blockA</code> the first run is counted from"},
-        {"bitOffsetA", "the first run's first bit, counted from that byte"},
+        {"bitOffsetA", "the first run's first bit, counted from that byte; it may be negative or 8 and more"},
         {"blockB", "the block of the second run; may be <code>blockA</code> itself"},
         {"byteOffsetB", "the byte of <code>blockB</code> the second run is counted from"},
-        {"bitOffsetB", "the second run's first bit, counted from that byte"},
+        {"bitOffsetB", "the second run's first bit, counted from that byte; it may be negative or 8 and more"},
         bitCount},
        "True when the runs are equal, False at the first bit that differs",
-       {kRunNotes, kBitNumbering, "A <code>bitCount</code> of 0 or less gives True.",
+       {kRunNotes, kBitNumbering,
+        "A <code>bitCount</code> of 0 or less gives True when neither block is Nil.",
         kRunsInside},
-       "Var a As New MemoryBlock(1)\nVar b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
-       "&hAF\nVar same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nVar "
+       "Dim a As New MemoryBlock(1)\nDim b As New MemoryBlock(1)\na.Byte(0) = &hAB\nb.Byte(0) = "
+       "&hAF\nDim same8 As Boolean = a.CompareBits(0, 0, b, 0, 0, 8) // False (bit 5 differs)\nDim "
        "same5 As Boolean = a.CompareBits(0, 0, b, 0, 0, 5) // True"},
       // --- VornhaldEvents -----------------------------------------------------------
-      {"VornhaldEvents", "SetMouse(x as Double,y as Double)", nullptr,
+      {"VornhaldEvents", vh3::kSetMouse, nullptr,
        "Moves the mouse pointer to the screen position (<code>x</code>, <code>y</code>).",
        {{"x", "the horizontal position, in the platform's screen units (below)"},
         {"y", "the vertical position, downward from the top"}},
@@ -293,15 +327,15 @@ const std::vector<MemberDoc> &Members() {
         "(console programs, servers) it does nothing.",
         "CoreGraphics: global display coordinates in points, the origin at the top left of the "
         "main display."}},
-      {"VornhaldEvents", "GetMouse() as REALbasic.Point", nullptr,
+      {"VornhaldEvents", vh3::kGetMouse, nullptr,
        "Tells where the mouse pointer is, relative to the top-left corner of a window's content "
        "area (which window depends on the platform, below).",
        {},
        "a new <code>Point</code>, or Nil where the platform has no such window",
        {"Left of the window or above it the values are negative.",
         "Each call returns a new <code>Point</code>."},
-       "Var p As Point = VornhaldEvents.GetMouse\nIf p <> Nil Then System.DebugLog(p.X.ToString + "
-       "\", \" + p.Y.ToString)",
+       "Dim p As Point = VornhaldEvents.GetMouse\nIf p <> Nil Then System.DebugLog(Str(p.X) + \", \" + "
+       "Str(p.Y))",
        {"user32: the client coordinates of the foreground window, whichever application owns it, "
         "in pixels. In the rare moment when no window is in the foreground (the focus passing "
         "between applications) the conversion fails and the point is the screen position.",
@@ -310,7 +344,7 @@ const std::vector<MemberDoc> &Members() {
         "AppKit: relative to the content area of the application's own key window, in points; "
         "Nil when it has none."},
        "gives Nil"},
-      {"VornhaldEvents", "CursorBlink as Boolean", nullptr,
+      {"VornhaldEvents", vh3::kCursorBlink, nullptr,
        "Tells whether the text caret is steady: True when it does <b>not</b> blink (blinking "
        "switched off in the desktop's settings).",
        {}, "True for a steady caret, False for a blinking one",
@@ -320,69 +354,85 @@ const std::vector<MemberDoc> &Members() {
         "<code>Net/CursorBlink</code> of the XSETTINGS manager when one runs, else GTK's "
         "default (the caret blinks: False); False without an X display or X library.",
         "always False: macOS exposes no such setting."}},
-      {"VornhaldEvents", "DoubleClickTime as Integer", nullptr,
+      {"VornhaldEvents", vh3::kDoubleClickTime, nullptr,
        "The desktop's double-click time in units of 16 milliseconds (about a sixtieth of a "
        "second), truncated.",
        {}, "the double-click time in 16 ms units",
        {"500 ms gives 31; 15 ms gives 0; 5000 ms gives 312."},
-       "Var ticks As Integer = VornhaldEvents.DoubleClickTime\nVar ms As Integer = ticks * 16",
+       "Dim ticks As Integer = VornhaldEvents.DoubleClickTime\nDim ms As Integer = ticks * 16",
        {"<code>GetDoubleClickTime</code> / 16.",
         "<code>Net/DoubleClickTime</code> of the XSETTINGS manager when one runs and gives "
         "a time of 0 or more, else GTK's 400 ms (25); 0 without an X display or X library.",
         "the system's double-click interval, in the same units."}},
-      {"VornhaldEvents", "LeftButtonIsDown as Boolean", nullptr,
+      {"VornhaldEvents", vh3::kLeftButtonIsDown, nullptr,
        "Tells whether the left mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
-       "If VornhaldEvents.LeftButtonIsDown Then StartDragging",
+       "If VornhaldEvents.LeftButtonIsDown Then System.DebugLog(\"the left button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
-        "from its message queue, not the hardware's state at the moment of the call.",
-        "the X pointer's button state; False without an X display or X library.",
-        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
-        "call."}},
-      {"VornhaldEvents", "RightButtonIsDown as Boolean", nullptr,
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
+      {"VornhaldEvents", vh3::kRightButtonIsDown, nullptr,
        "Tells whether the right mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
-       "If VornhaldEvents.RightButtonIsDown Then ShowMenu",
+       "If VornhaldEvents.RightButtonIsDown Then System.DebugLog(\"the right button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
-        "from its message queue, not the hardware's state at the moment of the call.",
-        "the X pointer's button state; False without an X display or X library.",
-        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
-        "call."}},
-      {"VornhaldEvents", "MiddleButtonIsDown as Boolean", nullptr,
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
+      {"VornhaldEvents", vh3::kMiddleButtonIsDown, nullptr,
        "Tells whether the middle mouse button is down.", {}, "True while the button is down",
        {"Where the state comes from differs by platform (below)."},
-       "If VornhaldEvents.MiddleButtonIsDown Then Pan",
+       "If VornhaldEvents.MiddleButtonIsDown Then System.DebugLog(\"the middle button is down\")",
        {"<code>GetKeyState</code>: the state of the input your application's thread has taken "
-        "from its message queue, not the hardware's state at the moment of the call.",
-        "the X pointer's button state; False without an X display or X library.",
-        "<code>[NSEvent pressedMouseButtons]</code>: the hardware's state at the moment of the "
-        "call."}},
-      {"VornhaldEvents", "DoubleClickDistance() as Integer", nullptr,
+        "from its message queue, not the hardware's state at the moment of the call. It answers "
+        "for the main thread only: called from any other thread it gives that thread's own input "
+        "state, which takes no mouse input (False while the button is held).",
+        "the X pointer's button state, which the X server holds: the same answer on every "
+        "thread; False without an X display or X library.",
+        "<code>[NSEvent pressedMouseButtons]</code>: the system's state at the moment of the "
+        "call, the same answer on every thread."}},
+      {"VornhaldEvents", vh3::kDoubleClickDistance, nullptr,
        "Tells how far the pointer may move between the two clicks of a double-click.",
        {}, "the distance in pixels (points on macOS)",
        {"Compare it with the larger of the horizontal and vertical movement."},
-       "Var slack As Integer = VornhaldEvents.DoubleClickDistance",
+       "Dim slack As Integer = VornhaldEvents.DoubleClickDistance",
        {"the larger side of the double-click rectangle (when width and height are equal, the "
         "height).",
         "<code>Net/DoubleClickDistance</code> of the XSETTINGS manager when one runs, else "
         "GTK's 5; 0 without an X display or X library.",
         "always 4, a fixed value: macOS exposes no such setting."}},
-      {"VornhaldEvents", "DragThreshold() as Integer", nullptr,
+      {"VornhaldEvents", vh3::kDragThreshold, nullptr,
        "Tells how far the pointer must move with a button down before a drag starts.",
        {}, "the distance in pixels (points on macOS)",
        {"Compare it with the larger of the horizontal and vertical movement."},
-       "If Abs(x - downX) > VornhaldEvents.DragThreshold Then StartDragging",
+       "Dim downX As Integer = 100 // where the button went down (MouseDown's X and Y)\n"
+       "Dim downY As Integer = 40\n"
+       "Dim x As Integer = 107 // where the pointer is now (MouseDrag's X and Y)\n"
+       "Dim y As Integer = 42\n"
+       "If Max(Abs(x - downX), Abs(y - downY)) > VornhaldEvents.DragThreshold Then\n"
+       "  System.DebugLog(\"the drag starts\")\n"
+       "End If",
        {"the larger side of the drag rectangle (when width and height are equal, the height).",
         "<code>Net/DndDragThreshold</code> of the XSETTINGS manager when one runs, else GTK's 8; "
         "0 without an X display or X library.",
         "always 4, a fixed value: macOS exposes no such setting."}},
       // --- VornhaldGUIDUtilities --------------------------------------------------------
-      {"VornhaldGUIDUtilities", "GenerateGUID(formated as Boolean) as String", nullptr,
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUID, nullptr,
        "Makes a new time-based GUID (RFC 4122 version 1).",
-       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone "
-                     "(the name is spelled so)"}},
-       "upper-case hexadecimal text, in the groups 8-4-4-4-12 joined by dashes or without "
-       "dashes; <b>no text encoding</b>",
+       {{"formated", "True for the 36-character form with dashes, False for the 32 digits alone. The "
+                     "parameter's registered name is spelled <code>formated</code>, with one "
+                     "<i>t</i>; calls pass it by position, so the spelling shows only on this "
+                     "page"}},
+       kGUIDText,
        {"The string comes back with no text encoding (its bytes are ASCII). Where that matters "
         "(comparing it with or joining it to text in another encoding, writing it to a file or a "
         "database) give it one: <code>id = id.DefineEncoding(Encodings.ASCII)</code>.",
@@ -396,10 +446,92 @@ const std::vector<MemberDoc> &Members() {
         "microsecond are told apart by counting on in steps of 100 ns, and a clock that is set "
         "back, or stands still for more than ten calls, moves the clock sequence (the fourth "
         "group of digits) on by one."},
-       "Var id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
+       "Dim id As String = GenerateGUID(True).DefineEncoding(Encodings.ASCII)\n// like "
        "5C3B1A2E-4D6F-11EF-8A3B-F1E2D3C4B5A6"},
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUIDv7, nullptr,
+       "Makes a new GUID of version 7 (RFC 9562): the time in Unix milliseconds first, so that "
+       "GUIDs made later sort after those made earlier, as text and as bytes.",
+       {{"formated", kFormated}},
+       kGUIDText,
+       {"The first 12 digits are the milliseconds since 1970-01-01 UTC; the next four are the "
+        "version digit <code>7</code> and three digits of the millisecond's fraction; the rest "
+        "are 62 random bits from the system's cryptographic generator (the digit at position 19 "
+        "of the formatted text, 16 without dashes, is 8, 9, A or B).",
+        "Each GUID of a run of the application is greater than the one made before it, by any "
+        "thread: two calls within the same fraction of a millisecond, or a system clock set "
+        "back, give the last GUID's time moved on by 1/4096 ms, so the order holds whatever the "
+        "clock does.",
+        kNoEncoding,
+        "<code>GUIDSecondsFrom1970</code> reads the time back."},
+       "Dim key As String = GenerateGUIDv7(True).DefineEncoding(Encodings.ASCII)\n"
+       "System.DebugLog(key) // like 01941F29-7C3A-7B2E-9F1D-3A5C7E9B1D2F",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGenerateGUIDv4, nullptr,
+       "Makes a new random GUID (version 4): 122 random bits from the system's cryptographic "
+       "generator.",
+       {{"formated", kFormated}},
+       kGUIDText,
+       {"The version digit <code>4</code> stands at position 14 of the formatted text (12 "
+        "without dashes); the digit at position 19 (16) is 8, 9, A or B. Nothing else in the "
+        "value is fixed: it tells neither when nor where it was made.",
+        kNoEncoding},
+       "Dim token As String = GenerateGUIDv4(False)\n"
+       "System.DebugLog(token) // like 3F2B8C1D9A7E4F60B1C2D3E4F5A6B7C8",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDToBytes, nullptr,
+       "Gives the 16 bytes of a GUID's text, in the order RFC 9562 writes them (the order the "
+       "text's digits have).",
+       {{"guid", "a GUID's text: 36 characters with dashes at positions 8, 13, 18 and 23, or 32 "
+                 "hexadecimal digits; either case; optionally inside one pair of braces, as in "
+                 "<code>{…}</code>"}},
+       "16 bytes as a String with <b>no text encoding</b>; it converts to a MemoryBlock, or "
+       "goes into a database BLOB, as it is",
+       {"Raises <code>UnsupportedFormatException</code> for text that is not a GUID, the empty "
+        "string included.",
+        "Any version and variant are read: only the form of the text is checked."},
+       "Dim mb As MemoryBlock = GUIDToBytes(GenerateGUIDv7(True))\n"
+       "System.DebugLog(Str(mb.Size)) // 16",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDFromBytes, nullptr,
+       "Gives the text of a GUID's 16 bytes, as <code>GenerateGUID</code> writes it.",
+       {{"bytes", "the 16 bytes, in the order RFC 9562 writes them; a String of 16 bytes (such "
+                  "as <code>GUIDToBytes</code> gives, or a BLOB read from a database) converts "
+                  "to a MemoryBlock"},
+        {"formated", "True for the 36-character form with dashes, False for the 32 digits alone"}},
+       "upper-case hexadecimal text; <b>no text encoding</b>",
+       {"Raises <code>NilObjectException</code> when <code>bytes</code> is Nil, and "
+        "<code>OutOfBoundsException</code> when the block's size is known and is not 16; "
+        "nothing is read then.",
+        "A block of unknown size (one made from a <code>Ptr</code>) is read as 16 bytes: "
+        "keeping them inside the memory it points to is the caller's part."},
+       "Dim mb As New MemoryBlock(16)\nDim id As String = GUIDFromBytes(mb, True)\n"
+       "System.DebugLog(id) // 00000000-0000-0000-0000-000000000000",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDVersion, nullptr,
+       "Tells a GUID's version, and whether text is a GUID at all.",
+       {{"guid", "text to look at, in any of the forms <code>GUIDToBytes</code> reads"}},
+       "the version digit (1 to 8 for the versions RFC 9562 defines: 1, 6 and 7 carry a time, "
+       "4 is random), 0 for the nil GUID, or -1 when the text is not a GUID",
+       {"It never raises an exception, so <code>GUIDVersion(text) &gt;= 0</code> tests whether "
+        "text is a GUID.",
+        "The digit is read as it stands (at position 14 of the formatted text), whatever the "
+        "variant: GUIDs of other schemes give their own digit."},
+       "Dim id As String = \"{0190A3C2-55E1-7D3B-8A4C-1F2E3D4C5B6A}\"\n"
+       "If GUIDVersion(id) >= 0 Then System.DebugLog(\"a GUID of version \" + Str(GUIDVersion(id))) // 7",
+       {}, nullptr, kGUIDMembersSince},
+      {"VornhaldGUIDUtilities", vhlinux::kGUIDSecondsFrom1970, nullptr,
+       "Gives the time a version-1, -6 or -7 GUID carries.",
+       {{"guid", "a GUID's text, in any of the forms <code>GUIDToBytes</code> reads"}},
+       "seconds since 1970-01-01 00:00:00 UTC, so that <code>New DateTime(seconds)</code> gives "
+       "the time; to the millisecond for version 7, to 100 ns (as far as a Double holds it) for "
+       "versions 1 and 6",
+       {"Raises <code>UnsupportedFormatException</code> for text that is not a GUID, and for a "
+        "GUID of a version without a time (such as 4)."},
+       "Dim seconds As Double = GUIDSecondsFrom1970(GenerateGUIDv7(True))\n"
+       "System.DebugLog(Str(seconds)) // seconds since 1970, like 1798942474.022",
+       {}, nullptr, kGUIDMembersSince},
       // --- VornhaldEthernetUtilities ----------------------------------------------------
-      {"VornhaldEthernetUtilities", "GetEthernetAddressCount() as Integer", nullptr,
+      {"VornhaldEthernetUtilities", vhlinux::kGetCount, nullptr,
        "Counts the network interface entries: one entry per IPv4 address of an interface, the "
        "loopback interface left out, whether or not the interface has a hardware address.",
        {}, "the number of entries, or -1 when the interface list cannot be read",
@@ -413,7 +545,7 @@ const std::vector<MemberDoc> &Members() {
         "the kernel's interface list: one entry per IPv4 address; at most 32 entries are "
         "examined.",
         nullptr}},
-      {"VornhaldEthernetUtilities", "GetEthernetAddress(iID as Integer) as String", nullptr,
+      {"VornhaldEthernetUtilities", vhlinux::kGetAddress, nullptr,
        "Gives the hardware address of one of the entries <code>GetEthernetAddressCount</code> "
        "counts.",
        {{"iID", "the entry's number, from 1 to <code>GetEthernetAddressCount</code>"}},
@@ -427,8 +559,8 @@ const std::vector<MemberDoc> &Members() {
         "with zero bytes, a longer one gives its first six.",
         "The string comes back with no text encoding (its bytes are ASCII). Give it one before "
         "comparing it with text from elsewhere: <code>mac = mac.DefineEncoding(Encodings.ASCII)</code>."},
-       "Var mac As String = GetEthernetAddress(1).DefineEncoding(Encodings.ASCII)\nIf mac = \"\" "
-       "Then MessageBox(\"no network interface\")"},
+       "Dim mac As String = GetEthernetAddress(1).DefineEncoding(Encodings.ASCII)\nIf mac = \"\" "
+       "Then System.DebugLog(\"no network interface\")"},
       // --- OSXDockTile ----------------------------------------------------------------------
       {"OSXDockTile", "Label as String", nullptr,
        "The badge text of the application's Dock tile. Reading it gives the current text; "
@@ -436,20 +568,21 @@ const std::vector<MemberDoc> &Members() {
        {}, "the badge text",
        {"Reads as the empty string when the tile has no badge.",
         "Assigning the empty string removes the badge."},
-       "#If TargetMacOS\n  OSXDockTile.Label = unreadCount.ToString\n#EndIf",
+       "Dim unread As Integer = 3 // the messages not read yet\n#If TargetMacOS\n  OSXDockTile.Label = "
+       "Str(unread)\n#EndIf",
        {nullptr, nullptr, "the application's tile in the Dock (<code>NSDockTile</code>)."},
        "reads \"\" or, assigned, changes nothing"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean",
+      {"OSXDockTile", vh5::kDesktopShowsGet,
        "DesktopWindow read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
        {{"owner", "the window whose tile is meant"}},
        "True when the window's tile shows the badge",
        {kDesktopForm, "Gives False for a Nil window or one whose native window cannot be reached."},
-       "// In a DesktopWindow's event\nVar shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
+       "// In a DesktopWindow's event\nDim shows As Boolean = OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
-       "gives False"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)",
+       "gives False", "1.1.0"},
+      {"OSXDockTile", vh5::kDesktopShowsSet,
        "DesktopWindow assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
@@ -460,18 +593,18 @@ const std::vector<MemberDoc> &Members() {
        {kDesktopForm, "Does nothing for a Nil window or one whose native window cannot be reached."},
        "// In a DesktopWindow's event\nOSXDockTile.ShowsWindowApplicationBadge(Self) = False",
        {nullptr, nullptr, "the window's own tile in the Dock."},
-       "changes nothing"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window) as Boolean", "Window read form",
+       "changes nothing", "1.1.0"},
+      {"OSXDockTile", vh5::kShowsGet, "Window read form",
        "Tells whether the Dock tile of <code>owner</code> (shown while the window is minimized) "
        "carries the application's badge.",
        {{"owner", "the window whose tile is meant"}},
        "True when the window's tile shows the badge",
        {kWindowForm, "Gives False for a Nil window or one whose native window cannot be reached."},
-       "// In a Window's event (projects before Xojo 2021r3)\nVar shows As Boolean = "
+       "// In a Window's event (projects before Xojo 2021r3)\nDim shows As Boolean = "
        "OSXDockTile.ShowsWindowApplicationBadge(Self)",
        {nullptr, nullptr, "the window's own tile in the Dock."},
        "gives False"},
-      {"OSXDockTile", "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)",
+      {"OSXDockTile", vh5::kShowsSet,
        "Window assigning form",
        "Sets whether the Dock tile of <code>owner</code> carries the application's badge, and "
        "redraws it.",
@@ -485,6 +618,40 @@ const std::vector<MemberDoc> &Members() {
        "changes nothing"},
   };
   return members;
+}
+
+const std::vector<Related> &RelatedMembers() {
+  static const std::vector<Related> related = {
+      {"VornhaldBitwiseModule", "HiWord", {"LoWord"}},
+      {"VornhaldBitwiseModule", "LoWord", {"HiWord"}},
+      {"VornhaldBitwiseModule", "Endian16Swap", {"Endian32Swap"}},
+      {"VornhaldBitwiseModule", "Endian32Swap", {"Endian16Swap"}},
+      {"VornhaldBitwiseModule", "BitSet", {"BitClr", "BitTst", "CopyBitsTo"}},
+      {"VornhaldBitwiseModule", "BitClr", {"BitSet", "BitTst"}},
+      {"VornhaldBitwiseModule", "BitTst", {"BitSet", "BitClr", "CompareBits"}},
+      {"VornhaldBitwiseModule", "CopyBitsTo", {"CompareBits", "BitSet"}},
+      {"VornhaldBitwiseModule", "CompareBits", {"CopyBitsTo", "BitTst"}},
+      {"VornhaldEvents", "SetMouse", {"GetMouse"}},
+      {"VornhaldEvents", "GetMouse", {"SetMouse"}},
+      {"VornhaldEvents", "LeftButtonIsDown", {"RightButtonIsDown", "MiddleButtonIsDown"}},
+      {"VornhaldEvents", "RightButtonIsDown", {"LeftButtonIsDown", "MiddleButtonIsDown"}},
+      {"VornhaldEvents", "MiddleButtonIsDown", {"LeftButtonIsDown", "RightButtonIsDown"}},
+      {"VornhaldEvents", "DoubleClickTime", {"DoubleClickDistance"}},
+      {"VornhaldEvents", "DoubleClickDistance", {"DoubleClickTime", "DragThreshold"}},
+      {"VornhaldEvents", "DragThreshold", {"DoubleClickDistance"}},
+      {"VornhaldGUIDUtilities", "GenerateGUID", {"GenerateGUIDv7", "GenerateGUIDv4"}},
+      {"VornhaldGUIDUtilities", "GenerateGUIDv7", {"GenerateGUIDv4", "GUIDSecondsFrom1970", "GUIDToBytes"}},
+      {"VornhaldGUIDUtilities", "GenerateGUIDv4", {"GenerateGUIDv7", "GUIDToBytes"}},
+      {"VornhaldGUIDUtilities", "GUIDToBytes", {"GUIDFromBytes", "GUIDVersion"}},
+      {"VornhaldGUIDUtilities", "GUIDFromBytes", {"GUIDToBytes", "GUIDVersion"}},
+      {"VornhaldGUIDUtilities", "GUIDVersion", {"GUIDSecondsFrom1970", "GUIDToBytes"}},
+      {"VornhaldGUIDUtilities", "GUIDSecondsFrom1970", {"GUIDVersion", "GenerateGUIDv7"}},
+      {"VornhaldEthernetUtilities", "GetEthernetAddressCount", {"GetEthernetAddress"}},
+      {"VornhaldEthernetUtilities", "GetEthernetAddress", {"GetEthernetAddressCount"}},
+      {"OSXDockTile", "Label", {"ShowsWindowApplicationBadge"}},
+      {"OSXDockTile", "ShowsWindowApplicationBadge", {"Label"}},
+  };
+  return related;
 }
 
 }  // namespace helpdocs

@@ -37,7 +37,7 @@ struct OwnerDoc {
 
 struct ParamDoc {
   const char *name;     // as in the declaration line
-  const char *meaning;  // HTML
+  const char *meaning;  // HTML; for an `extends` parameter, what the value called on is
 };
 
 struct MemberDoc {
@@ -48,15 +48,29 @@ struct MemberDoc {
   std::vector<ParamDoc> params;  // every parameter of the line, in order
   const char *returns;  // what the result means, HTML; null when it returns nothing
   std::vector<const char *> notes;  // edge behaviour, HTML, one item each
-  const char *example;  // Xojo code, plain text
+  // Sample code, plain text: self-contained, in the syntax of the oldest
+  // Xojo its package needs (example_check.h).
+  const char *example;
   PlatformDoc platforms = {};  // where it differs from its owner's
   // On macOS only the main thread may call it: what it gives or does on any
   // other thread, after raising ThreadAccessingUIException ("gives Nil"),
   // HTML; null when every thread may call it everywhere.
   const char *mainThreadOnMac = nullptr;
+  // The version of the plugins that added it (CHANGELOG.md).
+  const char *since = "1.0.0";
+};
+
+// Members worth reading beside a member (every form of its name): its page's
+// "See also" lists them after its module or class, before the owner's
+// related built-ins.
+struct Related {
+  const char *owner;
+  const char *name;
+  std::vector<const char *> others;  // names of members of the same owner
 };
 
 const std::vector<OwnerDoc> &Owners();
 const std::vector<MemberDoc> &Members();
+const std::vector<Related> &RelatedMembers();
 
 }  // namespace helpdocs

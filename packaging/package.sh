@@ -7,10 +7,11 @@
 #
 # Each library goes into the platform folder its binary format and machine
 # call for (read with `file`), not the one its build directory suggests. Only
-# a build's plugins/ folder is read; the test builds against the project's
+# a build's plugins/ folder is read (and its plugins-<arch>/, a universal
+# library's slice alone: Mac x86-64); the test builds against the project's
 # stand-ins live in standin-plugins/ and are never looked at, and a library
 # that needs a stand-in all the same is left out. Every package should hold
-# all the platforms in `required` below; the ones it lacks are named at the
+# all the platforms of platforms.txt; the ones it lacks are named at the
 # end, with the platforms each package holds, the suite's version (the one
 # in the root CMakeLists.txt, as vh-help reports it) and how to install it.
 #
@@ -20,8 +21,10 @@ cd "$(dirname "$0")/.."
 build_root="${1:-build}"
 dist="${2:-dist}"
 
-# The platform folders every package ships.
-required=("Windows" "Windows x86-64" "Windows arm64" "Mac Universal" "Linux x86-64" "Linux ARM" "Linux arm64" "Linux X86")
+# The platform folders every package ships (platforms.txt).
+source scripts/platforms.sh
+vh_read_platforms .
+required=("${vh_folder[@]}")
 
 # The deliverables, one package each (the first column of deliverables.txt).
 mapfile -t deliverables < <(sed -n 's/^\([^#[:space:]][^[:space:]]*\).*/\1/p' deliverables.txt)
@@ -35,24 +38,18 @@ is_deliverable() {
   return 1
 }
 
-# The platform folder for a library, from `file`; empty when none fits.
+# The platform folders for a library, from `file`, one a line: the rows of
+# platforms.txt that describe it, or one of the folders only a build on a
+# Mac fills; nothing when none fits.
 platform_of() {
-  local desc
-  desc=$(file -b "$1")
-  case "$desc" in
-    "PE32 executable (DLL)"*"Intel 80386"*) echo "Windows" ;;
-    "PE32+ executable (DLL)"*"x86-64"*) echo "Windows x86-64" ;;
-    "PE32+ executable (DLL)"*"Aarch64"*) echo "Windows arm64" ;;
-    "ELF 32-bit LSB shared object, ARM,"*) echo "Linux ARM" ;;
-    "ELF 64-bit LSB shared object, ARM aarch64"*) echo "Linux arm64" ;;
-    "ELF 64-bit LSB shared object, x86-64"*) echo "Linux x86-64" ;;
-    "ELF 32-bit LSB shared object, Intel 80386"*) echo "Linux X86" ;;
-    "Mach-O universal"*) echo "Mac Universal" ;;
-    "Mach-O 64-bit"*"x86_64"*) echo "Mac x86-64" ;;
-    "Mach-O 64-bit"*"arm64"*) echo "Mac arm64" ;;
-    "Mach-O"*"i386"*) echo "Mac Cocoa" ;;
-    *) echo "" ;;
-  esac
+  local folder
+  folder=$(vh_platform_of "$1")
+  if [ -z "$folder" ]; then
+    case "$(file -b "$1")" in
+      "Mach-O 64-bit"*"arm64"*) folder="Mac arm64" ;;
+    esac
+  fi
+  if [ -n "$folder" ]; then echo "$folder"; fi
 }
 
 # The libraries a library needs, one a line.
@@ -74,12 +71,15 @@ for name in "${deliverables[@]}"; do
   mkdir -p "$dist/folder/$name.xojo_plugin/$name/Build Resources"
 done
 
-# Shipped builds: the Windows, Linux and macOS presets (macos-universal here,
-# macos or macos-i386 on a Mac).
-for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 "$build_root"/winarm64 \
-                  "$build_root"/arm32 "$build_root"/arm64 "$build_root"/i686 "$build_root"/macos*; do
+# Shipped builds: the presets of platforms.txt, and macos on a Mac.
+mapfile -t presets < <(vh_platform_presets)
+shipped_dirs=()
+for preset in "${presets[@]}" macos; do
+  [[ " ${shipped_dirs[*]} " == *" $build_root/$preset "* ]] || shipped_dirs+=("$build_root/$preset")
+done
+for preset_dir in "${shipped_dirs[@]}"; do
   [ -d "$preset_dir/plugins" ] || continue
-  for lib in "$preset_dir"/plugins/*; do
+  for lib in "$preset_dir"/plugins/* "$preset_dir"/plugins-*/*; do
     [ -f "$lib" ] || continue
     file_name=$(basename "$lib")
     name="${file_name%%.*}"
@@ -87,29 +87,32 @@ for preset_dir in "$build_root"/native "$build_root"/win32 "$build_root"/win64 "
       echo "package: leaving out $lib: not a deliverable"
       continue
     fi
-    platform=$(platform_of "$lib")
-    if [ -z "$platform" ]; then
+    mapfile -t platforms < <(platform_of "$lib")
+    if [ ${#platforms[@]} -eq 0 ]; then
       echo "package: $lib: not a library for any package platform ($(file -b "$lib"))" >&2
       exit 1
     fi
-    needs=$(needed_by "$lib" "$platform")
+    needs=$(needed_by "$lib" "${platforms[0]}")
     if grep -qi standin <<<"$needs"; then
       echo "package: leaving out $lib: linked against a stand-in"
       continue
     fi
     resources="$dist/folder/$name.xojo_plugin/$name/Build Resources"
-    target="$resources/$platform/$file_name"
-    if [ -n "$(ls -A "$resources/$platform" 2>/dev/null)" ]; then
-      echo "package: two libraries of $name for $platform ($lib and $(ls "$resources/$platform")); refusing to choose" >&2
-      exit 1
-    fi
-    mkdir -p "$resources/$platform"
-    cp "$lib" "$target"
-    # Debug information stays in the build; the package ships stripped code.
-    if [ "$platform" = "Linux x86-64" ]; then
-      strip --strip-debug "$target"
-    fi
-    echo "package: $name: $platform/$file_name  <-  $lib"
+    # (A library goes into every folder whose row describes it.)
+    for platform in "${platforms[@]}"; do
+      target="$resources/$platform/$file_name"
+      if [ -n "$(ls -A "$resources/$platform" 2>/dev/null)" ]; then
+        echo "package: two libraries of $name for $platform ($lib and $(ls "$resources/$platform")); refusing to choose" >&2
+        exit 1
+      fi
+      mkdir -p "$resources/$platform"
+      cp "$lib" "$target"
+      # Debug information stays in the build; the package ships stripped code.
+      if [ "$platform" = "Linux x86-64" ]; then
+        strip --strip-debug "$target"
+      fi
+      echo "package: $name: $platform/$file_name  <-  $lib"
+    done
   done
 done
 
@@ -157,7 +160,7 @@ for name in "${deliverables[@]}"; do
   if [ ${#missing[@]} -gt 0 ]; then
     summary+=("  MISSING: $(printf '%s, ' "${missing[@]}" | sed 's/, $//') (no library built for it)")
   fi
-  summary+=("  install: quit Xojo, copy $name.xojo_plugin into the Plugins folder beside the Xojo IDE, start Xojo")
+  summary+=("  install: quit Xojo, remove any older $name.xojo_plugin from the Plugins folder beside the Xojo IDE (two copies break compiling), copy this one in, start Xojo")
 done
 echo
 for line in "${summary[@]}"; do

@@ -212,37 +212,107 @@ int TellOutputError(int error, Stage whatStage, const std::string &what) {
   return kExitOutput;
 }
 
-// Waits for the child; kills it when a timed stage runs past the limit.
-int Wait(pid_t child, uint32_t limitMs, bool *timedOut) {
-  sigset_t chld;
-  sigemptyset(&chld);
-  sigaddset(&chld, SIGCHLD);
-  int status = 0;
+// The signals that end the host (a terminal's hangup, interrupt and quit,
+// and SIGTERM, which `timeout` and service managers send): the parent takes
+// them itself and ends the session and everything it started, as at a
+// normal end, before it ends by the same signal. A signal the host was
+// started with ignored (nohup, a background job) stays ignored.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// The ending signals the parent takes: those not ignored.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndingSignals) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, sig);
+  }
+  return set;
+}
+
+// An ending signal that has come, taken; 0 when none has. SIGCHLD is left
+// pending for the wait.
+int TakeEndingSignal(const sigset_t &ending) {
   for (;;) {
-    pid_t w = waitpid(child, &status, limitMs ? WNOHANG : 0);
-    if (w == child) return status;
-    if (w < 0 && errno != EINTR) return -1;
-    if (!limitMs) continue;
-    uint32_t wait = limitMs;
-    if (Timed(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
+    const timespec now{0, 0};
+    const int sig = sigtimedwait(&ending, nullptr, &now);
+    if (sig < 0 && errno == EINTR) continue;
+    return sig > 0 ? sig : 0;
+  }
+}
+
+// Reaps every process that was reparented here (this process is their
+// subreaper) and has ended, and leaves the session's own end for the caller
+// to take: each waitable child is looked at first (WNOWAIT), and only one
+// that is not the session is reaped. True once the session has ended.
+bool ReapOrphans(pid_t session) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == 0) return false;
+    if (info.si_pid == session) return true;
+    while (waitpid(info.si_pid, nullptr, WNOHANG) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+// How the wait for the session ended.
+struct Waited {
+  int status = 0;      // the session's wait status; -1 when it was lost
+  bool timedOut = false;
+  int endingSignal = 0;  // an ending signal came; the session is still running
+};
+
+// Waits for the session, reaping orphans as they end; kills the session
+// when a timed stage runs past the limit. An ending signal comes first, also
+// when the session ended with it (a terminal's signals reach both).
+Waited Wait(pid_t child, uint32_t limitMs, const sigset_t &ending) {
+  sigset_t waking = ending;
+  sigaddset(&waking, SIGCHLD);
+  Waited waited;
+  for (;;) {
+    const bool ended = ReapOrphans(child);
+    if ((waited.endingSignal = TakeEndingSignal(ending)) != 0) return waited;
+    if (ended) {
+      pid_t w;
+      while ((w = waitpid(child, &waited.status, 0)) < 0 && errno == EINTR) {
+      }
+      if (w != child) waited.status = -1;
+      return waited;
+    }
+    bool timed = false;
+    uint32_t wait = 0;
+    if (limitMs && Timed(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
       uint32_t entry = gReport->entries.load(std::memory_order_acquire);
       uint32_t elapsed = NowMs() - gReport->startMs.load(std::memory_order_relaxed);
       if (elapsed >= limitMs) {
         if (gReport->entries.load(std::memory_order_acquire) == entry &&
             Timed(static_cast<Stage>(gReport->stage.load(std::memory_order_acquire)))) {
           kill(child, SIGKILL);
-          while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+          while (waitpid(child, &waited.status, 0) < 0 && errno == EINTR) {
           }
-          *timedOut = true;
-          return status;
+          waited.timedOut = true;
+          return waited;
         }
         continue;
       }
+      timed = true;
       wait = limitMs - elapsed;
+    } else if (limitMs) {
+      // An untimed stage: the next look comes within the limit.
+      timed = true;
+      wait = limitMs;
     }
-    // Woken early by SIGCHLD (blocked, so it stays pending until taken here).
+    // Woken early by SIGCHLD or an ending signal (blocked, so they stay
+    // pending until taken here; a SIGCHLD taken here is followed by a look
+    // at every process that ended).
     timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
-    sigtimedwait(&chld, nullptr, &ts);
+    const int sig = timed ? sigtimedwait(&waking, nullptr, &ts) : sigwaitinfo(&waking, nullptr);
+    if (sig > 0 && sig != SIGCHLD) {
+      waited.endingSignal = sig;
+      return waited;
+    }
   }
 }
 
@@ -270,6 +340,20 @@ void EndLeftovers() {
   }
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
+}
+
+// Ends the host by `sig`, as that signal's default action would have ended
+// it (without a core file: the host's own memory tells nothing).
+[[noreturn]] void EndBySignal(int sig) {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  raise(sig);  // blocked: pending until the mask lets it through
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + sig);
 }
 
 // What the plugin left in stdio's buffer, written before the host's own
@@ -349,10 +433,10 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
   // in.
   const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
   const bool group = !reaper && !isatty(0);
-  sigset_t chld, before;
-  sigemptyset(&chld);
-  sigaddset(&chld, SIGCHLD);
-  sigprocmask(SIG_BLOCK, &chld, &before);
+  const sigset_t endingSignals = EndingSignals();
+  sigset_t blocked = endingSignals, before;
+  sigaddset(&blocked, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
   std::fflush(nullptr);
   pid_t parent = getpid();
   pid_t child = fork();
@@ -373,10 +457,17 @@ int RunSupervised(uint32_t limitMs, const std::function<int()> &session) {
   }
 
   if (group) setpgid(child, child);
-  bool timedOut = false;
-  int status = Wait(child, limitMs, &timedOut);
+  const Waited waited = Wait(child, limitMs, endingSignals);
+  if (waited.endingSignal) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   if (group) kill(-child, SIGKILL);
   EndLeftovers();
+  if (waited.endingSignal) EndBySignal(waited.endingSignal);
+  const bool timedOut = waited.timedOut;
+  const int status = waited.status;
   if (status == -1 && !timedOut) {
     std::fprintf(stderr, "xojo-host: error: lost the session: %s\n", std::strerror(errno));
     return kExitCrashed;

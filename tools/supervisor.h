@@ -6,7 +6,8 @@
 // stdio lock, a closed standard output, helper processes of its own) the
 // parent sees how the child ended and what the child was doing then, turns
 // that into one line on standard error and the host's own exit status, and
-// ends every process the session left behind.
+// ends every process the session left behind. Processes the session's
+// processes leave are reaped as they end, during the session too.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,9 @@ void PrintError(const std::string &why);
 // load), kExitOutput (standard output closed, failing or blocked) or
 // kExitCrashed (anything the plugin did after loading) after printing one
 // line naming what happened. `limitMs` bounds each timed stage (0: no limit);
-// the child is killed when one runs longer.
+// the child is killed when one runs longer. SIGTERM, SIGHUP, SIGINT and
+// SIGQUIT (unless ignored from the start) end the session and every process
+// it left, and then the host itself, by that signal: this never returns then.
 int RunSupervised(uint32_t limitMs, const std::function<int()> &session);
 
 }  // namespace xojohost

@@ -260,6 +260,7 @@ std::optional<Value> ParseValue(const Word &word, Type type, standin::Host &host
       v.text = nil ? nullptr : host.NewString(w, kEncodingUTF8);
       return v;
     case Type::MemoryBlock: {
+      if (nil) return v;
       // "ptr:" makes the block as one made from a bare Ptr: its Size is -1.
       const bool fromPtr = standin::SameName(w.substr(0, 4), "ptr:");
       auto bytes = ParseHexBytes(fromPtr ? w.substr(4) : w, why);

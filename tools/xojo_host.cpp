@@ -47,7 +47,8 @@ Each ARG is converted by its parameter's type in the declaration line:
   MemoryBlock            hex bytes: 5AC3, "5A C3", 5a-c3 ("" is an empty block);
                          printed back after the call as "name = 5A C3";
                          ptr:5AC3 is a block made from a bare Ptr, whose
-                         Size is -1, so a plugin cannot check indices on it
+                         Size is -1, so a plugin cannot check indices on it;
+                         nil is the Nil block
   Window                 a window handle number (a stand-in window whose
                          Handle property is that number), nil, or new: a
                          native window of the platform stand-in that a

@@ -13,7 +13,10 @@
 //   offset within their pages.
 // - The engine alone with its 16-byte kernels (what processors without
 //   AVX2 run, and the ARM libraries with NEON) and with its 32-byte ones
-//   (AVX2), on the same blocks against the same baselines.
+//   (AVX2), on the same blocks: against glibc's memmove and memcmp of the
+//   same vector width, in runs of this program that it starts itself with
+//   glibc restricted to AVX2 and to SSE2 (GLIBC_TUNABLES), whose figures
+//   join the summary; against the widest ones for information.
 //
 //   build/release/bench/bit_methods/bit_methods_bench
 //
@@ -22,7 +25,11 @@
 // figures; the rows without a target are shown for information.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,6 +40,7 @@
 #include "bit_runs.h"
 #include "standin_host.h"
 #include "summary.h"
+#include "VHBrimtool3/declarations.h"
 
 namespace {
 
@@ -72,20 +80,16 @@ Plugin &Loaded() {
     q.a = host.NewMemoryBlock(bytes);
     q.b = host.NewMemoryBlock(bytes);
     q.convert = reinterpret_cast<ConvertFn>(host.LoadObjectMethod(q.a, standin::kOperatorConvert));
-    q.set = host.FunctionAs<SetFn>(kModule, "BitSet(extends data as MemoryBlock,bit as Integer)");
+    q.set = host.FunctionAs<SetFn>(kModule, vh3::kBitSet);
     q.tstAt = host.FunctionAs<TstAtFn>(
         kModule,
-        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+        vh3::kBitTstAt);
     q.copy = host.FunctionAs<CopyFn>(
         kModule,
-        "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as "
-        "Integer, dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as "
-        "Integer,bitCount as Integer)");
+        vh3::kCopyBitsTo);
     q.compare = host.FunctionAs<CompareFn>(
         kModule,
-        "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as "
-        "Integer, blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount "
-        "as Integer) as Boolean");
+        vh3::kCompareBits);
     if (!q.set || !q.tstAt || !q.copy || !q.compare || !q.convert) {
       std::fprintf(stderr, "VHBrimtool3 lacks a bit method\n");
       std::exit(1);
@@ -142,12 +146,14 @@ __attribute__((noinline)) RBBoolean UncheckedCompare(REALobject blockA, RBIntege
 // --- the benchmarks
 
 // A summary row: `name` at least `need` times as fast as `baseline`
-// (need 0: shown for information).
+// (need 0: shown for information), both measured in this process or, with
+// `run` set, in the restricted run of that name.
 struct Row {
   std::string name;
   std::string baseline;
   double need;
   size_t bytes;  // for throughput; 0 for single calls
+  std::string run;
 };
 std::vector<Row> gRows;
 
@@ -167,7 +173,7 @@ void AddPair(const std::string &name, double need, Checked checked, Unchecked un
     gConvert = p.convert;
     for (auto _ : s) unchecked(p);
   });
-  gRows.push_back({"checked/" + name, "unchecked/" + name, need, 0});
+  gRows.push_back({"checked/" + name, "unchecked/" + name, need, 0, ""});
 }
 
 void RegisterCalls() {
@@ -241,12 +247,56 @@ std::string SizeName(size_t bytes) {
   return std::to_string(bytes) + "B";
 }
 
-// Runs `body` with the engine's kernels narrowed to `width` bytes.
+// The baselines on the blocks of `bytes`: memmove from `from` to `to`, and
+// memcmp of `c` and `d`, as the benchmarks of those names.
+void AddBaselines(const std::string &memmove, const std::string &memcmp, size_t bytes) {
+  Add(memmove, [=](benchmark::State &s) {
+    RunBlocks &r = BlocksOf(bytes);
+    for (auto _ : s) {
+      std::memmove(DataOf(r.to), DataOf(r.from), bytes);
+      benchmark::ClobberMemory();
+    }
+  });
+  Add(memcmp, [=](benchmark::State &s) {
+    RunBlocks &r = BlocksOf(bytes);
+    for (auto _ : s) benchmark::DoNotOptimize(std::memcmp(DataOf(r.c), DataOf(r.d), bytes));
+  });
+}
+
+// Runs `body` with the engine's kernels narrowed to `width` bytes, the
+// compare that reads aligned addresses only if `aligned`.
 template <typename Body>
-void WithKernels(int width, Body body) {
-  bits::LimitVectorWidth(width);
+void WithKernels(int width, bool aligned, Body body) {
+  bits::LimitKernels(width, aligned);
   body();
   bits::LimitVectorWidth(64);
+}
+
+// The engine alone on the blocks of `bytes`, as the benchmark `name`: the
+// shifted copy (bit 3 to 5) or compare (bits 3 and 5) with the kernels
+// narrowed to `width`.
+void AddEngineCopy(const std::string &name, size_t bytes, int width) {
+  Add(name, [=](benchmark::State &s) {
+    RunBlocks &r = BlocksOf(bytes);
+    const auto count = static_cast<int64_t>(bytes * 8);
+    WithKernels(width, true, [&] {
+      for (auto _ : s) {
+        bits::CopyRun(DataOf(r.from), 3, DataOf(r.to), 5, count);
+        benchmark::ClobberMemory();
+      }
+    });
+  });
+}
+void AddEngineCompare(const std::string &name, size_t bytes, int width, bool aligned) {
+  Add(name, [=](benchmark::State &s) {
+    RunBlocks &r = BlocksOf(bytes);
+    const auto count = static_cast<int64_t>(bytes * 8);
+    WithKernels(width, aligned, [&] {
+      for (auto _ : s) {
+        benchmark::DoNotOptimize(bits::CompareRuns(DataOf(r.a), 3, DataOf(r.b), 5, count));
+      }
+    });
+  });
 }
 
 void RegisterRuns() {
@@ -257,25 +307,13 @@ void RegisterRuns() {
     const bool big = bytes >= (1u << 20);
     const bool huge = bytes >= (16u << 20);
     auto copyRow = [&](const std::string &name, double need) {
-      gRows.push_back({name, memmove, need, bytes});
+      gRows.push_back({name, memmove, need, bytes, ""});
     };
     auto compareRow = [&](const std::string &name, double need) {
-      gRows.push_back({name, memcmp, need, bytes});
+      gRows.push_back({name, memcmp, need, bytes, ""});
     };
 
-    Add(memmove, [=](benchmark::State &s) {
-      RunBlocks &r = BlocksOf(bytes);
-      for (auto _ : s) {
-        std::memmove(DataOf(r.to), DataOf(r.from), bytes);
-        benchmark::ClobberMemory();
-      }
-    });
-    Add(memcmp, [=](benchmark::State &s) {
-      RunBlocks &r = BlocksOf(bytes);
-      for (auto _ : s) {
-        benchmark::DoNotOptimize(std::memcmp(DataOf(r.c), DataOf(r.d), bytes));
-      }
-    });
+    AddBaselines(memmove, memcmp, bytes);
     Add("host_copy_3to5/" + size, [=](benchmark::State &s) {
       RunBlocks &r = BlocksOf(bytes);
       Plugin &p = Loaded();
@@ -324,29 +362,126 @@ void RegisterRuns() {
     compareRow("host_compare_0and0/" + size, 0);
     if (!big) continue;
     // The engine alone, with 16-byte kernels (what SSE2 and NEON
-    // processors run) and 32-byte ones (AVX2), on the same blocks.
+    // processors run) and 32-byte ones (AVX2), on the same blocks; here
+    // against the widest glibc, for information (RegisterRestricted has
+    // their targets).
     for (int width : {16, 32}) {
       const std::string v = "v" + std::to_string(width);
-      Add(v + "_copy_3to5/" + size, [=](benchmark::State &s) {
-        RunBlocks &r = BlocksOf(bytes);
-        WithKernels(width, [&] {
-          for (auto _ : s) {
-            bits::CopyRun(DataOf(r.from), 3, DataOf(r.to), 5, count);
-            benchmark::ClobberMemory();
-          }
-        });
-      });
-      copyRow(v + "_copy_3to5/" + size, width == 16 && huge ? 0.85 : 0);
-      Add(v + "_compare_3and5/" + size, [=](benchmark::State &s) {
-        RunBlocks &r = BlocksOf(bytes);
-        WithKernels(width, [&] {
-          for (auto _ : s) {
-            benchmark::DoNotOptimize(bits::CompareRuns(DataOf(r.a), 3, DataOf(r.b), 5, count));
-          }
-        });
-      });
-      compareRow(v + "_compare_3and5/" + size, width == 16 && huge ? 0.75 : 0);
+      AddEngineCopy(v + "_copy_3to5/" + size, bytes, width);
+      copyRow(v + "_copy_3to5/" + size, 0);
+      AddEngineCompare(v + "_compare_3and5/" + size, bytes, width, true);
+      compareRow(v + "_compare_3and5/" + size, 0);
     }
+  }
+}
+
+// --- Baselines of the same vector width
+//
+// glibc picks its memmove and memcmp by the processor's features, which
+// GLIBC_TUNABLES can hide; the program runs itself once per entry here with
+// them hidden, and that run measures glibc's routines of that width and
+// the engine's kernels of the same width, interleaved as every run is. With
+// glibc 2.36 on an AVX-512 machine the first gives __memmove_avx_unaligned_erms
+// and __memcmp_avx2_movbe, the second __memmove_sse2_unaligned and
+// __memcmp_sse2 (AVX_Fast_Unaligned_Load must go too, or memmove keeps
+// 32-byte vectors).
+struct Restricted {
+  const char *name;    // in the baselines' names: "memcmp (AVX2)/1MiB"
+  const char *hwcaps;  // the GLIBC_TUNABLES of that run
+  int width;           // the engine's kernels of that width
+};
+const Restricted kRestricted[] = {
+    {"AVX2", "glibc.cpu.hwcaps=-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD,-EVEX", 32},
+    {"SSE2",
+     "glibc.cpu.hwcaps=-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD,-EVEX,-AVX2,-AVX,"
+     "-SSE4_1,-SSE4_2,-SSSE3,-ERMS,-FSRM,-MOVBE,-AVX_Fast_Unaligned_Load",
+     16},
+};
+
+// Set in a restricted run: the entry's name, and the descriptor its times
+// go to.
+const char *kRunVariable = "VH_BIT_METHODS_RESTRICTED";
+const char *kTimesVariable = "VH_BIT_METHODS_TIMES_FD";
+
+// The rows of a restricted run, registered there (`here`) or only listed
+// for the summary of the run that started it. The 16-byte compare is
+// measured both ways: with SSSE3, which reads no load across a line (what
+// nearly every processor without AVX2 runs), and with SSE2 alone; the
+// 32-byte compare beside the former one, which did not avoid those loads.
+void RegisterRestricted(const Restricted &r, bool here) {
+  for (size_t bytes : {size_t(1) << 20, size_t(16) << 20}) {
+    const std::string size = SizeName(bytes), w = std::string(" (") + r.name + ")/";
+    const std::string memmove = "memmove" + w + size, memcmp = "memcmp" + w + size;
+    const bool huge = bytes >= (16u << 20);
+    const std::string v = "v" + std::to_string(r.width);
+    const std::string copy = v + "_copy_3to5/" + size;
+    const std::string compare = v + "_compare_3and5/" + size;
+    const std::string former = v + (r.width == 16 ? "_sse2" : "_unaligned") + "_compare_3and5/" + size;
+    const double compareNeed = huge ? 0.9 : r.width == 32 ? 0.85 : 0.7;
+    gRows.push_back({copy, memmove, huge ? 0.9 : 0, bytes, r.name});
+    gRows.push_back({compare, memcmp, compareNeed, bytes, r.name});
+    gRows.push_back({former, memcmp, 0, bytes, r.name});
+    if (!here) continue;
+    AddBaselines(memmove, memcmp, bytes);
+    AddEngineCopy(copy, bytes, r.width);
+    AddEngineCompare(compare, bytes, r.width, true);
+    AddEngineCompare(former, bytes, r.width, false);
+  }
+}
+
+// A restricted run of this program with the same arguments: its console
+// output goes to ours, its times into Times() as "<name>|<benchmark>".
+void RunRestricted(const Restricted &r, char **argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  std::printf("\nglibc restricted to %s (GLIBC_TUNABLES=%s):\n", r.name, r.hwcaps);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    setenv("GLIBC_TUNABLES", r.hwcaps, 1);
+    setenv(kRunVariable, r.name, 1);
+    setenv(kTimesVariable, std::to_string(fds[1]).c_str(), 1);
+    execv("/proc/self/exe", argv);
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return;
+  }
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the run restricted to %s failed\n", r.name);
+    return;
+  }
+  size_t at = 0;
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = text.substr(at, end - at);
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    bench::Times()[std::string(r.name) + "|" + line.substr(0, tab)] =
+        std::strtod(line.c_str() + tab + 1, nullptr);
+  }
+}
+
+// In a restricted run: its times, one "<benchmark>\t<ns>" line each.
+void SendTimes(int fd) {
+  std::string text;
+  for (const auto &t : bench::Times()) {
+    char ns[64];
+    std::snprintf(ns, sizeof ns, "\t%.17g\n", t.second);
+    text += t.first + ns;
+  }
+  for (size_t at = 0; at < text.size();) {
+    const ssize_t put = write(fd, text.data() + at, text.size() - at);
+    if (put <= 0) break;
+    at += static_cast<size_t>(put);
   }
 }
 
@@ -381,7 +516,8 @@ void Summarize() {
               "baseline", "ratio", "target");
   int measured = 0, met = 0;
   for (const Row &row : gRows) {
-    auto t = times.find(row.name), b = times.find(row.baseline);
+    const std::string prefix = row.run.empty() ? "" : row.run + "|";
+    auto t = times.find(prefix + row.name), b = times.find(prefix + row.baseline);
     if (t == times.end() || b == times.end()) continue;
     char figure[32], baseFigure[32], target[32];
     if (row.bytes) {
@@ -409,10 +545,24 @@ void Summarize() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (const char *run = std::getenv(kRunVariable)) {
+    const char *fd = std::getenv(kTimesVariable);
+    if (!fd || !bench::Initialize(argc, argv)) return 1;
+    for (const Restricted &r : kRestricted) {
+      if (std::strcmp(r.name, run) == 0) RegisterRestricted(r, true);
+    }
+    bench::RunAll();
+    SendTimes(std::atoi(fd));
+    standin::Host::Get().Reset();
+    return 0;
+  }
   if (!bench::Initialize(argc, argv)) return 1;
   RegisterCalls();
   RegisterRuns();
   SizeReads();
+  for (const Restricted &r : kRestricted) RegisterRestricted(r, false);
+  for (const Restricted &r : kRestricted) RunRestricted(r, argv);
+  std::printf("\nwidest glibc:\n");
   bench::RunAll();
   Summarize();
   standin::Host::Get().Reset();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "VHBrimtool3/declarations.h"
 #include "plugin_abi.h"
 #include "xvfb.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char **argv) {
   bench::OnXvfb world;
   if (!world.Ready()) return 1;
   gDisplay = world.display();
-  gLeft = world.Events<ButtonFn>("LeftButtonIsDown as Boolean");
+  gLeft = world.Events<ButtonFn>(vh3::kLeftButtonIsDown);
   if (!gLeft) return 1;
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;

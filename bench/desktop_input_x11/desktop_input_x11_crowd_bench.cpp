@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "VHBrimtool3/declarations.h"
 #include "plugin_abi.h"
 #include "xvfb.h"
 
@@ -105,10 +106,10 @@ int main(int argc, char **argv) {
   bench::OnXvfb world;
   if (!world.Ready()) return 1;
   gDisplay = world.display();
-  gLeft = world.Events<ButtonFn>("LeftButtonIsDown as Boolean");
-  gRight = world.Events<ButtonFn>("RightButtonIsDown as Boolean");
-  gMiddle = world.Events<ButtonFn>("MiddleButtonIsDown as Boolean");
-  gDoubleClickTime = world.Events<NumberFn>("DoubleClickTime as Integer");
+  gLeft = world.Events<ButtonFn>(vh3::kLeftButtonIsDown);
+  gRight = world.Events<ButtonFn>(vh3::kRightButtonIsDown);
+  gMiddle = world.Events<ButtonFn>(vh3::kMiddleButtonIsDown);
+  gDoubleClickTime = world.Events<NumberFn>(vh3::kDoubleClickTime);
   if (!gLeft || !gRight || !gMiddle || !gDoubleClickTime) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

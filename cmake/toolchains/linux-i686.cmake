@@ -8,6 +8,13 @@ set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 set(CMAKE_C_FLAGS_INIT "-march=pentiumpro -mfpmath=387 -mno-mmx -mno-sse")
 set(CMAKE_CXX_FLAGS_INIT "-march=pentiumpro -mfpmath=387 -mno-mmx -mno-sse")
+# The AppKit stand-in (Objective-C++ on GCC's runtime, for the Mach-O
+# loader's tests): clang for this target, against Debian's
+# gobjc++-12-i686-linux-gnu.
+set(VH_GNU_TRIPLE i686-linux-gnu)
+find_program(VH_OBJCXX_CLANG NAMES clang++ clang++-14 REQUIRED)
+set(CMAKE_OBJCXX_COMPILER ${VH_OBJCXX_CLANG})
+set(CMAKE_OBJCXX_COMPILER_TARGET i686-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -11,20 +11,8 @@ set(CMAKE_OSX_DEPLOYMENT_TARGET 10.9 CACHE STRING "Oldest macOS the library runs
 set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../../src/platform/macos-sdk CACHE PATH "The project's SDK stubs")
 
 # Full paths: the Objective-C++ language is enabled below the top directory.
-find_program(VH_CLANG NAMES clang clang-14 REQUIRED)
-find_program(VH_CLANGXX NAMES clang++ clang++-14 REQUIRED)
-set(CMAKE_C_COMPILER ${VH_CLANG})
-set(CMAKE_CXX_COMPILER ${VH_CLANGXX})
-set(CMAKE_OBJCXX_COMPILER ${VH_CLANGXX})
-foreach(lang C CXX OBJCXX)
-  set(CMAKE_${lang}_COMPILER_TARGET x86_64-apple-macos${CMAKE_OSX_DEPLOYMENT_TARGET})
-endforeach()
-
-set(_vh_llvm_bins /usr/lib/llvm-14/bin /usr/lib/llvm-15/bin /usr/lib/llvm-16/bin)
-find_program(VH_LLVM_LIPO NAMES llvm-lipo llvm-lipo-14 PATHS ${_vh_llvm_bins} REQUIRED)
-find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 PATHS ${_vh_llvm_bins} REQUIRED)
-find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 PATHS ${_vh_llvm_bins} REQUIRED)
-find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-name-tool-14 PATHS ${_vh_llvm_bins} REQUIRED)
+set(VH_MACOS_TRIPLE x86_64-apple-macos)
+include(${CMAKE_CURRENT_LIST_DIR}/macos-clang.cmake)
 
 # clang joins the slices of each object and of the library with a program
 # named lipo, found in the -B directory: llvm-lipo under that name.

@@ -1,6 +1,7 @@
 // libFuzzer target: the bit-run engine against the one-bit walk, on cases
 // the fuzzer shapes. Input: one flag byte, five 16-bit numbers (byte and
-// bit offset of run A, of run B, the count), then the blocks' contents.
+// bit offset of run A, of run B, the count), the kernel choice, then the
+// blocks' contents.
 // Blocks are exactly as large as their runs need (plus some slack the
 // flags choose), so AddressSanitizer sees any access past a run's block.
 #include <cstdio>
@@ -43,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   c.bitB = Number(data, size) % 4113 - 16;
   c.count = Number(data, size) % 8195 - 2;
   // A forced kernel choice reaches every kernel from one input: 16, 32 and
-  // 64 bytes, and 64 with the permuting compare.
-  const unsigned kernel = (flags >> 6) & 3;
-  bits::LimitKernels(16 << (kernel < 3 ? kernel : 2), kernel == 3);
+  // 64 bytes, each with and without the compare that reads aligned
+  // addresses (where the processor runs them; else the next one down).
+  const unsigned kernel = static_cast<unsigned>(Number(data, size) % 6);
+  bits::LimitKernels(16 << (kernel / 2), kernel % 2 == 1);
 
   const size_t slackA = (flags >> 2) & 3, slackB = (flags >> 4) & 3;
   size_t used = 0;

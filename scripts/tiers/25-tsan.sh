@@ -6,6 +6,6 @@
 set -euo pipefail
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target brimtoollinux_threads_test brimtool3_threads_test \
-  brimtool3_x11_threads_test brimtool3_x11_crowd_test
+  uuid_versions_test brimtool3_x11_threads_test brimtool3_x11_crowd_test
 # halt_on_error: a reported race fails its test.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Linux libraries against the oldest systems they ship for. For each
-# Linux machine (x86-64, 32-bit x86, ARM, arm64): the three plugins, built
+# Linux machine (the Linux rows of platforms.txt): the three plugins, built
 # as shipped, must need nothing newer than glibc 2.17 and GCC 4.8's C++
 # runtime (a check that also refuses a library built without that floor),
 # and each one starts on Debian 11's glibc 2.31, libstdc++ and libgcc_s
@@ -12,7 +12,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup
-for preset in native i686 arm32 arm64; do
+source scripts/platforms.sh
+vh_read_platforms .
+presets=()
+for i in "${!vh_folder[@]}"; do
+  if [ -n "${vh_machine[$i]}" ]; then presets+=("${vh_preset[$i]}"); fi
+done
+for preset in "${presets[@]}"; do
   echo "--- $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --target VHBrimtool3 VHBrimtoolLinux VHBrimtool5 floor_host \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The plugin packages: scripts/run (the README's first command) builds every
+# The plugin packages: scripts/run (the first command of the README's building section) builds every
 # plugin, runs them in the command-line host and makes one package per plugin
 # in dist/; then the packages' own tests check each archive, its libraries,
 # its Help, and load every Linux library in the command-line host (the ARM

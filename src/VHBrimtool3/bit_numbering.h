@@ -1,15 +1,15 @@
 // Bit numbering inside MemoryBlocks: bit 0 of a byte is its most significant
 // bit (0x80), bit 7 its least significant (0x01). Bit n counted from a base
-// address lies in byte n >> 3 after the base (rounding toward minus infinity)
-// at in-byte position n % 8 (the truncated remainder). A negative position,
-// which only a negative n that is not a multiple of 8 gives, has an empty
-// mask: such a bit reads as 0 and is never written.
+// address, for every n of either sign, lies in byte n >> 3 after the base
+// (rounding toward minus infinity) at in-byte position n & 7 (the floor
+// remainder, 0 to 7): bit -1 is bit 7 of the byte before the base, bit -8
+// bit 0 of it. So a bit's position is always 8 * byteOffset + bit.
 //
 // Addresses are formed by wrap-around arithmetic, which gives the exact
 // address whatever the sizes of the offsets; bit positions are split once
 // into whole bytes and a bit within a byte (Start), so that no position a run
 // goes through comes near overflow, and whether a run's bytes lie in a block
-// is decided exactly (RunInside).
+// is decided exactly (RunInside), in 64 bits whatever the width of Integer.
 #pragma once
 
 #include <stdint.h>
@@ -40,27 +40,21 @@ constexpr ByteAndBit SplitBit(int64_t n) { return {n >> 3, static_cast<unsigned>
 
 inline int64_t ByteIndex(int64_t bit) { return SplitBit(bit).byte; }
 
-// The in-byte position n % 8 (the truncated remainder) is negative exactly
-// when n is negative and its split bit is not 0: then the mask is empty.
-inline uint8_t Mask(int64_t bit) {
-  const unsigned inByte = SplitBit(bit).bit;
-  return bit < 0 && inByte != 0 ? uint8_t(0) : static_cast<uint8_t>(0x80u >> inByte);
-}
+// The bit's mask within its byte.
+inline uint8_t Mask(int64_t bit) { return static_cast<uint8_t>(0x80u >> SplitBit(bit).bit); }
 
 // Where a bit or a run counted from `byteOffset` bytes into a block starts:
-// `byte` whole bytes from the block's first byte, then bit index `bit` from
-// there. A non-negative bit offset is split into bitOffset >> 3 more bytes
-// and a bit index of 0 to 7. A negative one stays as given, with `byte` the
-// byte offset alone: its bits before the base keep their empty masks above.
-// Either way bit k of the run is the same bit as bitOffset + k from
-// byteOffset. `byte` wraps like an address and serves only for Offset.
+// `byte` whole bytes from the block's first byte, then bit `bit` (0 to 7) of
+// that byte: the bit offset split as SplitBit splits it, its whole bytes
+// added to the byte offset. Bit k of the run is the same bit as
+// bitOffset + k from byteOffset. `byte` wraps like an address and serves
+// only for Offset.
 struct Start {
   int64_t byte;
-  int64_t bit;
+  unsigned bit;
 };
 
 inline Start Split(int64_t byteOffset, int64_t bitOffset) {
-  if (bitOffset < 0) return {byteOffset, bitOffset};
   const ByteAndBit at = SplitBit(bitOffset);
   return {Add(byteOffset, at.byte), at.bit};
 }

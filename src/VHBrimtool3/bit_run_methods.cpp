@@ -1,5 +1,8 @@
-// CopyBitsTo and CompareBits: runs of bits between or within MemoryBlocks.
-// Each asks for each block's data address exactly once, first block first,
+// CopyBitsTo and CompareBits: runs of bits between or within MemoryBlocks,
+// each run's first bit at 8 * byteOffset + bitOffset for offsets of either
+// sign (bit_numbering.h). A Nil block raises NilObjectException before
+// anything else, whatever the count (CompareBits then returns False). Each
+// call asks for each block's data address exactly once, first block first,
 // before the count is looked at. A run of one bit or more then asks each
 // block for its size, and when a byte of either run lies outside a block of
 // known size, the call reads and writes nothing and raises
@@ -29,6 +32,7 @@ bool RunsReachable(REALobject blockA, RBInteger byteOffsetA, RBInteger bitOffset
 
 void CopyBitsTo(REALobject src, RBInteger srcByteOffset, RBInteger srcBitOffset, REALobject dest,
                 RBInteger dstByteOffset, RBInteger dstBitOffset, RBInteger bitCount) {
+  if (!BlocksGiven(src, dest)) return;
   uint8_t *source = MemoryBlockPtr(src);
   uint8_t *destination = MemoryBlockPtr(dest);
   if (!source || !destination || bitCount <= 0) return;
@@ -45,6 +49,7 @@ void CopyBitsTo(REALobject src, RBInteger srcByteOffset, RBInteger srcBitOffset,
 RBBoolean CompareBits(REALobject blockA, RBInteger byteOffsetA, RBInteger bitOffsetA,
                       REALobject blockB, RBInteger byteOffsetB, RBInteger bitOffsetB,
                       RBInteger bitCount) {
+  if (!BlocksGiven(blockA, blockB)) return 0;
   uint8_t *a = MemoryBlockPtr(blockA);
   uint8_t *b = MemoryBlockPtr(blockB);
   if (!a || !b) return 0;

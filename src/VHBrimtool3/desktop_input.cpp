@@ -9,16 +9,11 @@ namespace {
 typedef void (*PointConstructorFn)(REALobject point, RBInteger x, RBInteger y);
 
 // The Point class and its constructor, shared by every thread that calls
-// GetMouse. Both emptied at every start (ClearPointCache, from PluginEntry).
-host::ObjectMethodCache<REALclassRef> gPointClass;
-host::ObjectMethodCache<PointConstructorFn> gPointConstructor;
+// GetMouse; both kept for a start, as the next host may answer otherwise.
+host::Kept<REALclassRef, host::Lifetime::kStart> gPointClass;
+host::Kept<PointConstructorFn, host::Lifetime::kStart> gPointConstructor;
 
 }  // namespace
-
-void ClearPointCache() {
-  gPointClass.Clear();
-  gPointConstructor.Clear();
-}
 
 namespace desktop_input {
 

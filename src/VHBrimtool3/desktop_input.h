@@ -24,9 +24,6 @@ RBBoolean VornhaldEvents_MiddleButtonIsDown();
 RBInteger VornhaldEvents_DoubleClickDistance();
 RBInteger VornhaldEvents_DragThreshold();
 
-// Empties the cached Point class and constructor; every REALPluginMain does.
-void ClearPointCache();
-
 namespace desktop_input {
 
 // A new REALbasic.Point made by the host, constructed with (x, y); null when

@@ -50,14 +50,14 @@ constexpr NSUInteger kRightButton = 1u << 1;
 constexpr NSUInteger kMiddleButton = 1u << 2;
 
 RBBoolean ButtonIsDown(NSUInteger button) {
-  return ([NSEvent pressedMouseButtons] & button) != 0 ? 1 : 0;
+  return (appkit::PressedMouseButtons() & button) != 0 ? 1 : 0;
 }
 
 // The pointer relative to the top left of the key window's content area.
 bool PointerInKeyWindow(int32_t &x, int32_t &y) {
-  NSWindow *window = [NSApp keyWindow];
+  NSWindow *window = appkit::KeyWindow(NSApp);
   if (!window) return false;
-  const NSRect content = [window contentRectForFrameRect:[window frame]];
+  const NSRect content = appkit::ContentRectForFrameRect(window, appkit::Frame(window));
   const CGRect mainDisplay = CGDisplayBounds(CGMainDisplayID());
   CGEventRef event = CGEventCreate(nullptr);
   if (!event) return false;
@@ -74,8 +74,8 @@ bool PointerInKeyWindow(int32_t &x, int32_t &y) {
 
 void VornhaldEvents_SetMouse(double x, double y) {
   CGPoint point;
-  point.x = desktop_input::ToScreenCoordinate(x);
-  point.y = desktop_input::ToScreenCoordinate(y);
+  point.x = static_cast<CGFloat>(desktop_input::ToScreenCoordinate(x));
+  point.y = static_cast<CGFloat>(desktop_input::ToScreenCoordinate(y));
   CGWarpMouseCursorPosition(point);
 }
 
@@ -88,7 +88,7 @@ RBBoolean VornhaldEvents_CursorBlink() { return 0; }
 
 RBInteger VornhaldEvents_DoubleClickTime() {
   return desktop_input::DoubleClickTicks(
-      desktop_input::ToScreenCoordinate([NSEvent doubleClickInterval] * 1000.0));
+      desktop_input::ToScreenCoordinate(appkit::DoubleClickInterval() * 1000.0));
 }
 
 RBBoolean VornhaldEvents_LeftButtonIsDown() { return ButtonIsDown(kLeftButton); }

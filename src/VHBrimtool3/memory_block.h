@@ -1,10 +1,9 @@
 // Reaching a MemoryBlock's bytes: through the block's own host method
-// "Operator_Convert() As Ptr", loaded from the first block after each plugin
-// start and then used for every block. And keeping within them: a block's
-// size comes from the host's entry "memoryBlockGetSize" where the host has
-// it, else from the block's "Size" property (a lookup by name), and bits
-// outside a block of known size raise OutOfBoundsException, as the host's
-// own MemoryBlock does.
+// "Operator_Convert() As Ptr" (host::MemoryBlockData). And keeping within
+// them: a block's size comes from host::MemoryBlockSize, and bits outside a
+// block of known size raise OutOfBoundsException, as the host's own
+// MemoryBlock does. A Nil block raises NilObjectException, as the host's
+// own MemoryBlock methods do.
 #pragma once
 
 #include <stdint.h>
@@ -17,9 +16,6 @@
 // none (a nil block, no REALLoadObjectMethod, or no conversion method).
 uint8_t *MemoryBlockPtr(REALobject block);
 
-// Empties the cache; every REALPluginMain does.
-void ClearOperatorConvert();
-
 // Whether a run of `count` (>= 1) bits from bit `bitOffset` counted from
 // byte `byteOffset` of `block` (a single bit: count 1) may be read and
 // written: every byte it addresses lies inside the block, or the block's
@@ -28,10 +24,7 @@ void ClearOperatorConvert();
 // every bit method runs it.
 inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffset,
                           int64_t count) {
-  RBInteger size = -1;
-  if (!host::MemoryBlockGetSize(block, &size) && !host::GetPropValueInteger(block, "Size", &size)) {
-    return true;
-  }
+  const RBInteger size = host::MemoryBlockSize(block);
   if (size < 0) return true;
   return bits::RunInside(size, byteOffset, bitOffset, count);
 }
@@ -39,3 +32,17 @@ inline bool BitsReachable(REALobject block, int64_t byteOffset, int64_t bitOffse
 // Raises OutOfBoundsException in the calling Xojo code; nothing when the
 // host cannot.
 void RaiseOutOfBounds();
+
+// Raises NilObjectException in the calling Xojo code; nothing when the host
+// cannot.
+void RaiseNilObject();
+
+// Whether a call's blocks are all there: when `a` or `b` is Nil, raises
+// NilObjectException once and answers false, having asked the host for
+// nothing else. A call on one block passes it twice. Inline: every bit
+// method runs it.
+inline bool BlocksGiven(REALobject a, REALobject b) {
+  if (a && b) return true;
+  RaiseNilObject();
+  return false;
+}

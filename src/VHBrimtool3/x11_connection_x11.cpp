@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "display_probe_x11.h"
+#include "fork_handlers.h"
 
 namespace x11 {
 namespace {
@@ -687,7 +688,7 @@ void AfterForkInChild() {
 }
 
 struct ForkHandlers {
-  ForkHandlers() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+  ForkHandlers() { vh::RegisterForkHandlers(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
 };
 ForkHandlers gForkHandlers;
 

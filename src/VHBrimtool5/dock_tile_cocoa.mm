@@ -12,22 +12,22 @@ constexpr const char *kTrueWindowDeclaration = "TrueWindow() as Window";
 typedef REALobject (*TrueWindowFn)(REALobject owner);
 
 // The owner's "TrueWindow() as Window", loaded from the first owner that
-// needs it. Never emptied: kept for the life of the process.
-host::ObjectMethodCache<TrueWindowFn> gTrueWindow;
+// needs it, and kept for the process: a later start uses it again.
+host::Kept<TrueWindowFn, host::Lifetime::kProcess> gTrueWindow;
 
 // The true window of a non-nil owner, holding one reference the caller gives
 // back with ReleaseTrueWindow; nil when the method cannot be had.
 REALobject TrueWindow(REALobject owner) {
   TrueWindowFn trueWindow = gTrueWindow.Get([owner] {
     return reinterpret_cast<TrueWindowFn>(
-        host::fetched::LoadObjectMethod(owner, kTrueWindowDeclaration));
+        host::LoadObjectMethod(owner, kTrueWindowDeclaration));
   });
   if (!trueWindow) return nullptr;
   return trueWindow(owner);
 }
 
 void ReleaseTrueWindow(REALobject window) {
-  host::fetched::UnlockObject(window);
+  host::UnlockObject(window);
 }
 
 // AppKit objects are the main thread's: elsewhere every member raises
@@ -46,7 +46,7 @@ bool ReadNativeWindow(REALobject window, NSWindow **native) {
 // Whether the window's tile shows the application badge: only a BOOL whose
 // byte is exactly 1 counts as true.
 RBBoolean ShowsBadge(NSWindow *native) {
-  BOOL shows = [[native dockTile] showsApplicationBadge];
+  BOOL shows = appkit::ShowsApplicationBadge(appkit::DockTile(native));
   unsigned char byte = 0;
   static_assert(sizeof shows == 1, "BOOL is one byte");
   memcpy(&byte, &shows, 1);
@@ -54,26 +54,26 @@ RBBoolean ShowsBadge(NSWindow *native) {
 }
 
 void SetShowsBadge(NSWindow *native, RBBoolean value) {
-  NSDockTile *tile = [native dockTile];
-  [tile setShowsApplicationBadge:(value != 0 ? YES : NO)];
-  [tile display];
+  NSDockTile *tile = appkit::DockTile(native);
+  appkit::SetShowsApplicationBadge(tile, value != 0 ? YES : NO);
+  appkit::Display(tile);
 }
 
 }  // namespace
 
 REALstring OSXDockTile_GetLabel() {
   if (!OnAppKitThread()) return nullptr;
-  NSDockTile *tile = [NSApp dockTile];
-  NSString *label = [tile badgeLabel];  // not ours: never released here
+  NSDockTile *tile = appkit::DockTile(NSApp);
+  NSString *label = appkit::BadgeLabel(tile);  // not ours: never released here
   return CFStringToREALString((__bridge CFStringRef)label);
 }
 
 void OSXDockTile_SetLabel(REALstring value) {
   if (!OnAppKitThread()) return;
   CFStringRef text = REALStringToCFString(value);
-  NSDockTile *tile = [NSApp dockTile];
-  [tile setBadgeLabel:(__bridge NSString *)text];
-  [tile display];
+  NSDockTile *tile = appkit::DockTile(NSApp);
+  appkit::SetBadgeLabel(tile, (__bridge NSString *)text);
+  appkit::Display(tile);
   if (text) CFRelease(text);
 }
 

@@ -1,4 +1,5 @@
 // VHBrimtool5: the record of OSXDockTile, and PluginEntry.
+#include "declarations.h"
 #include "dock_tile.h"
 #include "host.h"
 #include "records.h"
@@ -12,16 +13,12 @@ REALproperty OSXDockTileSharedProperties[] = {
 };
 
 REALmethodDefinition OSXDockTileSharedMethods[] = {
-    Method(&OSXDockTile_GetWindowShowsApplicationBadge,
-           "ShowsWindowApplicationBadge(owner as Window) as Boolean"),
-    Method(&OSXDockTile_SetWindowShowsApplicationBadge,
-           "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)"),
+    Method(&OSXDockTile_GetWindowShowsApplicationBadge, vh5::kShowsGet),
+    Method(&OSXDockTile_SetWindowShowsApplicationBadge, vh5::kShowsSet),
     // The same for Desktop projects (Xojo 2021r3 and later), whose windows
     // are DesktopWindows, not Windows.
-    Method(&OSXDockTile_GetDesktopWindowShowsApplicationBadge,
-           "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean"),
-    Method(&OSXDockTile_SetDesktopWindowShowsApplicationBadge,
-           "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)"),
+    Method(&OSXDockTile_GetDesktopWindowShowsApplicationBadge, vh5::kDesktopShowsGet),
+    Method(&OSXDockTile_SetDesktopWindowShowsApplicationBadge, vh5::kDesktopShowsSet),
 };
 
 // No interface list at all (null), unlike the empty text of VornhaldEvents.

@@ -13,10 +13,6 @@
 
 #include "plugin_abi.h"
 
-#if defined(_WIN32)
-struct _IP_ADAPTER_ADDRESSES_LH;  // iphlpapi.h's adapter record
-#endif
-
 namespace ethernet {
 
 struct WalkResult {
@@ -30,11 +26,5 @@ struct WalkResult {
 // platform could not be asked at all (on Linux: no socket; on Windows: no
 // adapter list).
 bool Walk(RBInteger wanted, WalkResult &result);
-
-#if defined(_WIN32)
-// Windows: the walk over an adapter list as GetAdaptersAddresses gives it
-// (the first of the list's records, or null for none).
-void WalkAdapters(const _IP_ADAPTER_ADDRESSES_LH *list, RBInteger wanted, WalkResult &result);
-#endif
 
 }  // namespace ethernet

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "ethernet_walk.h"
+#include "ethernet_walk_win32.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // VHBrimtoolLinux: the records of VornhaldEthernetUtilities and
 // VornhaldGUIDUtilities, and PluginEntry.
+#include "declarations.h"
 #include "host.h"
 #include "modules.h"
 #include "records.h"
@@ -9,13 +10,18 @@ namespace {
 using host::Method;
 
 REALmethodDefinition gEthernetMethods[] = {
-    Method(&GetEthernetAddress, "GetEthernetAddress(iID as Integer) as String",
-           kModuleMethodFlags),
-    Method(&GetEthernetAddressCount, "GetEthernetAddressCount() as Integer", kModuleMethodFlags),
+    Method(&GetEthernetAddress, vhlinux::kGetAddress, kModuleMethodFlags),
+    Method(&GetEthernetAddressCount, vhlinux::kGetCount, kModuleMethodFlags),
 };
 
 REALmethodDefinition gGUIDMethods[] = {
-    Method(&GenerateGUID, "GenerateGUID(formated as Boolean) as String", kModuleMethodFlags),
+    Method(&GenerateGUID, vhlinux::kGenerateGUID, kModuleMethodFlags),
+    Method(&GenerateGUIDv7, vhlinux::kGenerateGUIDv7, kModuleMethodFlags),
+    Method(&GenerateGUIDv4, vhlinux::kGenerateGUIDv4, kModuleMethodFlags),
+    Method(&GUIDToBytes, vhlinux::kGUIDToBytes, kModuleMethodFlags),
+    Method(&GUIDFromBytes, vhlinux::kGUIDFromBytes, kModuleMethodFlags),
+    Method(&GUIDVersion, vhlinux::kGUIDVersion, kModuleMethodFlags),
+    Method(&GUIDSecondsFrom1970, vhlinux::kGUIDSecondsFrom1970, kModuleMethodFlags),
 };
 
 REALmoduleDefinition gEthernetModule =

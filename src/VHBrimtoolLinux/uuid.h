@@ -1,11 +1,14 @@
 // Time-based UUIDs (RFC 4122 version 1, variant 10) with a random node that
-// carries the multicast bit, plus the routines that move a UUID between its
-// record form, its 16-byte network form and its 36-character text.
+// carries the multicast bit, Unix-time UUIDs (RFC 9562 version 7) and random
+// UUIDs (version 4), plus the routines that move a UUID between its record
+// form, its 16-byte network form and its 36-character text.
 //
 // The engine keeps its state in per-process statics behind one lock, so any
-// thread may call it at any time. A process made by fork() (at any moment,
-// even while another thread of its parent is making a UUID) draws its own
-// node and clock sequence before its first UUID, whatever its process id.
+// thread may call it at any time; no call holds the lock while it waits for
+// the clock. A process made by fork() (at any moment, even while another
+// thread of its parent is making a UUID) draws its own node, clock sequence
+// and random bytes before its first UUID, whatever its process id: the fork
+// handlers tell it, so a UUID costs no system call to find out.
 // No UUID repeats within a process whatever the clock does: a clock that
 // goes back, or stands still on one microsecond for longer than its ten
 // 100-ns slots last, takes the next clock sequence; when every clock
@@ -43,25 +46,18 @@ constexpr int kSlotsPerMicrosecond = 10;
 
 // Writes one packed time-based UUID into out[0..15].
 void GenerateTime(unsigned char *out);
+// Writes one packed version-7 UUID into out[0..15]: 48 bits of Unix
+// milliseconds, 12 bits of the millisecond's fraction (RFC 9562 section 6.2,
+// method 3), 62 random bits. Each is above the last one of the process, across
+// threads: a value that would not be (the same fraction again, a clock set
+// back) takes the last one's time plus one 1/4096 ms.
+void GenerateUnixTime(unsigned char *out);
+// Writes one packed version-4 UUID into out[0..15]: 122 random bits.
+void GenerateRandom(unsigned char *out);
 // Writes 36 lower-case characters and a zero byte into out[0..36].
 void Unparse(const unsigned char *packed, char *out);
 void Pack(const uuid &record, unsigned char *out);
 void Unpack(const unsigned char *packed, uuid &record);
-
-// Random UUIDs (version 4), and the generator that prefers them when a random
-// device is open. Carried by the library; the plugin's methods use neither.
-void GenerateRandom(unsigned char *out);
-void Generate(unsigned char *out);
-
-// The random source's handle (-1 when none could be opened), opening it and
-// seeding rand() on first use; every call also stirs rand(). The source is
-// the kernel's random device on POSIX systems, the system's preferred
-// generator on Windows (see uuid_platform.h).
-int RandomSource();
-// Fills n bytes from the random source (when there is one), then XORs every
-// byte with rand(). n <= 0 writes nothing.
-void RandomFill(void *buffer, int n);
-
 }  // namespace uuid_engine
 }  // namespace vh
 

@@ -1,9 +1,12 @@
-// What the UUID engine (uuid.cpp) asks of the system, one file a platform:
+// What the UUID engine (uuid.cpp) asks of the system, one file an API:
 // uuid_platform_posix.cpp (gettimeofday, the kernel's random devices, a
-// POSIX mutex, getpid and getuid) and uuid_platform_win32.cpp (the system
-// time, the system's preferred random number generator, an SRW lock).
-// The engine's rules (slots, clock sequence, node, seeding, stirring) stay in
-// uuid.cpp, the same everywhere.
+// POSIX mutex, fork handlers that keep the library loaded, getpid and
+// getuid; Linux and macOS alike) with the generator without a descriptor in
+// uuid_platform_linux.cpp (getrandom) or uuid_platform_bsd.cpp (macOS, none),
+// and uuid_platform_win32.cpp (the system time, the system's preferred random
+// number generator, an SRW lock).
+// The engine's rules (slots, clock sequence, node, seeding, stirring, its
+// batch of random bytes) stay in uuid.cpp, the same everywhere.
 #pragma once
 
 #include <stdint.h>
@@ -19,7 +22,8 @@ struct Reading {
 Reading ReadClock();
 
 // The engine's one lock; not recursive. TryLock takes it only when it is
-// free, and says whether it did; it never waits.
+// free, and says whether it did; it never waits. The engine holds it for a
+// few instructions at a time, never across a wait for the clock.
 void Lock();
 void Unlock();
 bool TryLock();
@@ -30,8 +34,8 @@ bool TryLock();
 // systems without fork(), nothing.
 void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)());
 
-// The calling process's id. A child of fork() has a new one, which tells
-// the engine to start afresh.
+// The calling process's id, a share of rand()'s seed (asked once per
+// process; a forked child is told by the fork handler, never by its id).
 uint32_t ProcessId();
 // The user's share of rand()'s seed: getuid() on POSIX; Windows has no such
 // number, and gives 0.
@@ -45,24 +49,14 @@ int OpenRandom();
 long ReadRandom(int source, unsigned char *buffer, int n);
 void CloseRandom(int source);
 
-// Whether an open random source holds something of the system's (a
-// descriptor) that the library gives back when it is unloaded.
-#if defined(_WIN32)
-constexpr bool kRandomSourceHeld = false;
-#else
-constexpr bool kRandomSourceHeld = true;
-#endif
+// Up to n bytes from the system's generator without a descriptor (Linux's
+// getrandom, where the kernel has it); the number given, 0 where there is
+// no such call (the engine then reads the random source above).
+int SystemRandom(unsigned char *buffer, int n);
 
-#if defined(_WIN32)
-// Windows only, for tests: whether the clock is GetSystemTimePreciseAsFileTime
-// (Windows 8 and later) rather than GetSystemTimeAsFileTime, which moves only
-// once a timer tick (about 1 ms to 15.6 ms).
-bool PreciseClock();
-// A FILETIME's count of 100-ns intervals since 1601-01-01 UTC as a reading
-// (microseconds rounded down, times before 1970 with negative seconds and
-// microseconds from 0 to 999999).
-Reading ReadingFromFileTime(uint64_t intervals);
-#endif
+// Whether an open random source holds something of the system's (a
+// descriptor) that the library gives back when its static destructors run.
+extern const bool kRandomSourceHeld;
 
 }  // namespace uuid_platform
 }  // namespace vh

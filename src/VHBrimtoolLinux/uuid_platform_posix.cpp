@@ -1,15 +1,15 @@
 // The UUID engine's system on Linux and other POSIX systems: gettimeofday,
-// "/dev/urandom" (else "/dev/random"), a POSIX mutex, fork handlers, getpid
-// and getuid. Nothing of the C++ runtime is used.
+// "/dev/urandom" (else "/dev/random"), a POSIX mutex, fork handlers (which
+// keep the library loaded: fork_handlers.h), getpid and getuid. The
+// system's generator without a descriptor is in uuid_platform_linux.cpp or
+// uuid_platform_bsd.cpp. Nothing of the C++ runtime is used.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-#if defined(__APPLE__)
-#include <dlfcn.h>
-#endif
 
+#include "fork_handlers.h"
 #include "uuid_platform.h"
 
 namespace vh {
@@ -32,17 +32,6 @@ int OpenDevice(const char *path) {
   return fd;
 }
 
-#if defined(__APPLE__)
-// macOS keeps fork handlers for the life of the process, even when the
-// library that registered them is unloaded: the library stays mapped once
-// it has registered them (RTLD_NODELETE on the image already loaded).
-void KeepLoaded() {
-  Dl_info self;
-  if (dladdr(reinterpret_cast<const void *>(&KeepLoaded), &self) == 0 || !self.dli_fname) return;
-  (void)dlopen(self.dli_fname, RTLD_NOLOAD | RTLD_NODELETE);
-}
-#endif
-
 }  // namespace
 
 Reading ReadClock() {
@@ -55,12 +44,8 @@ void Lock() { pthread_mutex_lock(&gLock); }
 void Unlock() { pthread_mutex_unlock(&gLock); }
 bool TryLock() { return pthread_mutex_trylock(&gLock) == 0; }
 
-// glibc forgets a library's handlers when the library is unloaded.
 void InstallForkHandlers(void (*prepare)(), void (*parent)(), void (*child)()) {
-#if defined(__APPLE__)
-  KeepLoaded();
-#endif
-  (void)pthread_atfork(prepare, parent, child);
+  RegisterForkHandlers(prepare, parent, child);
 }
 
 uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
@@ -77,6 +62,10 @@ long ReadRandom(int source, unsigned char *buffer, int n) {
 }
 
 void CloseRandom(int source) { close(source); }
+
+// The descriptor is closed when the library's static destructors run (at
+// the end of the process, since the library stays loaded).
+const bool kRandomSourceHeld = true;
 
 }  // namespace uuid_platform
 }  // namespace vh

@@ -1,6 +1,6 @@
 // The UUID engine's system on Windows: the system time, the system's
-// preferred random number generator (BCryptGenRandom, bcrypt.dll), an SRW
-// lock (KERNEL32; no pthreads library) and the process id.
+// preferred random number generator (BCryptGenRandom, bcrypt.dll),
+// an SRW lock (KERNEL32; no pthreads library) and the process id.
 //
 // The clock is GetSystemTimePreciseAsFileTime where the system has it
 // (Windows 8 and later, found at run time), else GetSystemTimeAsFileTime,
@@ -11,7 +11,7 @@
 #include <bcrypt.h>
 
 #include "shared_address.h"
-#include "uuid_platform.h"
+#include "uuid_platform_win32.h"
 
 namespace vh {
 namespace uuid_platform {
@@ -84,6 +84,11 @@ long ReadRandom(int, unsigned char *buffer, int n) {
 }
 
 void CloseRandom(int) {}
+
+// BCryptGenRandom needs no descriptor: the engine reads it as its source.
+int SystemRandom(unsigned char *, int) { return 0; }
+
+const bool kRandomSourceHeld = false;
 
 }  // namespace uuid_platform
 }  // namespace vh

@@ -4,6 +4,7 @@ namespace host {
 namespace {
 
 SharedAddress<REALResolver> gResolver;
+SharedAddress<StartValue *> gStartValues;  // the list of values kept for a start
 
 CachedEntry gRegisterModule = {"PluginRegisterModule", nullptr};
 CachedEntry gRegisterClass = {"PluginRegisterClass", nullptr};
@@ -16,25 +17,27 @@ CachedEntry gGetPropValueInt = {"REALGetPropValueInt", nullptr};
 CachedEntry gUnlockObject = {"REALUnlockObject", nullptr};
 CachedEntry gRuntimeRaiseException = {"RuntimeRaiseException", nullptr};
 CachedEntry gGetStringCFString = {"REALGetStringCFString", nullptr};
+CachedEntry gGetStringData = {"PluginGetStringData", nullptr};
+CachedEntry gDisposeStringData = {"PluginDisposeStringData", nullptr};
 
-// Indexed by StartEntry.
-const char *const kStartEntryNames[kStartEntryCount] = {
-    "REALBuildString",
-    "REALUnlockObject",
-    "REALLoadObjectMethod",
+// Indexed by StartEntry; kept for the start whatever the answer.
+Entry<Lifetime::kStart> gFetched[kStartEntryCount] = {
+    {"REALBuildString", nullptr},
+    {"REALUnlockObject", nullptr},
+    {"REALLoadObjectMethod", nullptr},
 };
-SharedAddress<void *> gFetched[kStartEntryCount];
 
-// "IsXojoMainThread", asked once per start: older hosts lack it, and a
-// missing entry must not cost a resolver call on every member call. Null:
-// not asked since the start; kNoEntry: asked, and the host has none.
-char gNoEntryTag;
-void *const kNoEntry = &gNoEntryTag;
-SharedAddress<void *> gIsMainThread;
+Entry<Lifetime::kStart> gIsMainThread = {"IsXojoMainThread", nullptr};
 
+typedef void *(*OperatorConvertFn)(REALobject block);
+Kept<OperatorConvertFn, Lifetime::kStart> gOperatorConvert;
+
+// The entry fetched at this start, when one was; else the cached one.
 template <typename Fn>
-Fn FetchedAs(StartEntry entry) {
-  return reinterpret_cast<Fn>(gFetched[entry].Load());
+Fn FetchedOrCached(StartEntry fetched, CachedEntry &cached) {
+  void *address;
+  if (!gFetched[fetched].address.Holds(&address)) address = Lookup(cached);
+  return reinterpret_cast<Fn>(address);
 }
 
 }  // namespace
@@ -51,13 +54,32 @@ void AnnounceVersion() {
   if (announce) announce(static_cast<int>(kPluginVersion));
 }
 
+void StartValue::List() {
+  if (listed_.Exchange(1)) return;
+  StartValue *head = gStartValues.Load();
+  do {
+    next_.Store(head);
+  } while (!gStartValues.CompareExchange(head, this));
+}
+
+void ForgetStartValues() {
+  for (StartValue *value = gStartValues.Load(); value; value = value->next_.Load()) {
+    value->forget_(value);
+  }
+}
+
 CachedEntry memoryBlockGetSizeEntry = {"memoryBlockGetSize", nullptr};
 
-void *LookupNow(CachedEntry &entry) {
+namespace {
+template <Lifetime L>
+void *LookupNowAndKeep(Entry<L> &entry) {
   void *address = HCallResolver(entry.name);
-  if (address) entry.address.Store(address);
+  if (address) entry.address.Keep(address);
   return address;
 }
+}  // namespace
+void *LookupNow(Entry<Lifetime::kProcess> &entry) { return LookupNowAndKeep(entry); }
+void *LookupNow(Entry<Lifetime::kStart> &entry) { return LookupNowAndKeep(entry); }
 
 bool RegisterModule(REALmoduleDefinition *module) {
   auto fn = LookupAs<PluginRegisterModuleFn>(gRegisterModule);
@@ -74,7 +96,7 @@ bool RegisterClass(REALclassDefinition *cls) {
 }
 
 REALproc LoadObjectMethod(REALobject object, const char *declaration) {
-  auto fn = LookupAs<REALLoadObjectMethodFn>(gLoadObjectMethod);
+  auto fn = FetchedOrCached<REALLoadObjectMethodFn>(kStartLoadObjectMethod, gLoadObjectMethod);
   return fn ? fn(object, declaration) : nullptr;
 }
 
@@ -100,13 +122,42 @@ bool GetPropValueInteger(REALobject object, const char *propertyName, RBInteger 
 }
 
 void UnlockObject(REALobject object) {
-  auto fn = LookupAs<REALUnlockObjectFn>(gUnlockObject);
+  auto fn = FetchedOrCached<REALUnlockObjectFn>(kStartUnlockObject, gUnlockObject);
   if (fn) fn(object);
 }
 
 const void *GetStringCFString(REALstring text) {
   auto fn = LookupAs<REALGetStringCFStringFn>(gGetStringCFString);
   return fn ? fn(text, 0) : nullptr;
+}
+
+StringBytes::StringBytes(REALstring text) : data_{nullptr, 0, 0} {
+  if (!text) {
+    read_ = true;
+    return;
+  }
+  auto get = LookupAs<PluginGetStringDataFn>(gGetStringData);
+  auto dispose = LookupAs<PluginDisposeStringDataFn>(gDisposeStringData);
+  if (!get || !dispose) return;
+  if (!get(text, kEncodingUTF8, &data_)) {
+    data_ = REALstringData{nullptr, 0, 0};
+    return;
+  }
+  // The record goes back to the host as the host filled it.
+  dispose_ = dispose;
+  read_ = data_.data || data_.length == 0;
+}
+
+StringBytes::~StringBytes() {
+  if (dispose_) dispose_(&data_);
+}
+
+void *MemoryBlockData(REALobject block) {
+  if (!block) return nullptr;
+  OperatorConvertFn fn = gOperatorConvert.Get([block] {
+    return reinterpret_cast<OperatorConvertFn>(LoadObjectMethod(block, "Operator_Convert() As Ptr"));
+  });
+  return fn ? fn(block) : nullptr;
 }
 
 bool RaiseException(const char *className) {
@@ -121,17 +172,14 @@ bool RaiseException(const char *className) {
 }
 
 bool IsMainThread(int (*platformAnswer)()) {
-  void *entry = gIsMainThread.Load();
-  if (!entry) {
-    entry = HCallResolver("IsXojoMainThread");
-    if (!entry) entry = kNoEntry;
-    gIsMainThread.Store(entry);
+  void *entry;
+  if (!gIsMainThread.address.Holds(&entry)) {
+    entry = HCallResolver(gIsMainThread.name);
+    gIsMainThread.address.Keep(entry);
   }
-  if (entry != kNoEntry) return reinterpret_cast<IsXojoMainThreadFn>(entry)() != 0;
+  if (entry) return reinterpret_cast<IsXojoMainThreadFn>(entry)() != 0;
   return platformAnswer && platformAnswer() != 0;
 }
-
-void ForgetMainThreadEntry() { gIsMainThread.Store(nullptr); }
 
 bool RequireMainThread(int (*platformAnswer)()) {
   if (IsMainThread(platformAnswer)) return true;
@@ -139,32 +187,26 @@ bool RequireMainThread(int (*platformAnswer)()) {
   return false;
 }
 
-void FetchAtStart(StartEntry entry) { gFetched[entry].Store(HCallResolver(kStartEntryNames[entry])); }
+void FetchAtStart(StartEntry entry) {
+  gFetched[entry].address.Keep(HCallResolver(gFetched[entry].name));
+}
 
 namespace fetched {
 
 REALstring BuildString(const char *bytes, int count) {
-  auto fn = FetchedAs<REALBuildStringFn>(kStartBuildString);
+  void *address;
+  if (!gFetched[kStartBuildString].address.Holds(&address)) return nullptr;
+  auto fn = reinterpret_cast<REALBuildStringFn>(address);
   return fn ? fn(bytes, count) : nullptr;
-}
-
-void UnlockObject(REALobject object) {
-  auto fn = FetchedAs<REALUnlockObjectFn>(kStartUnlockObject);
-  if (fn) fn(object);
-}
-
-REALproc LoadObjectMethod(REALobject object, const char *declaration) {
-  auto fn = FetchedAs<REALLoadObjectMethodFn>(kStartLoadObjectMethod);
-  return fn ? fn(object, declaration) : nullptr;
 }
 
 }  // namespace fetched
 }  // namespace host
 
 VH_PLUGIN_EXPORT void REALPluginMain(REALResolver resolver) {
+  // Every value kept for a start is from an earlier host.
+  host::ForgetStartValues();
   host::StoreResolver(resolver);
-  // The new host may answer "IsXojoMainThread" otherwise.
-  host::ForgetMainThreadEntry();
   host::AnnounceVersion();
   PluginEntry();
 }

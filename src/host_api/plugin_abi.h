@@ -149,6 +149,18 @@ typedef void (*RuntimeRaiseExceptionFn)(REALobject exception);
 typedef RBBoolean (*IsXojoMainThreadFn)(void);
 typedef RBInteger (*memoryBlockGetSizeFn)(REALobject block);
 
+// What "PluginGetStringData" fills: a string's bytes converted to the
+// encoding asked for, in a buffer the host owns until the record is handed
+// back to "PluginDisposeStringData".
+struct REALstringData {
+  const void *data;
+  size_t length;
+  uint32_t encoding;
+};
+typedef RBBoolean (*PluginGetStringDataFn)(REALstring text, uint32_t encoding,
+                                           REALstringData *out);
+typedef void (*PluginDisposeStringDataFn)(REALstringData *data);
+
 }  // extern "C"
 
 // ---------------------------------------------------------------------------
@@ -233,6 +245,11 @@ VH_CHECK_OFFSET(REALclassDefinition, sharedMethodCount, 96, 192);
 VH_CHECK_OFFSET(REALclassDefinition, delegates, 100, 200);
 VH_CHECK_OFFSET(REALclassDefinition, enums, 108, 216);
 VH_CHECK_OFFSET(REALclassDefinition, enumCount, 112, 224);
+
+VH_CHECK_SIZE(REALstringData, 12, 24);
+VH_CHECK_OFFSET(REALstringData, data, 0, 0);
+VH_CHECK_OFFSET(REALstringData, length, 4, 8);
+VH_CHECK_OFFSET(REALstringData, encoding, 8, 16);
 
 #undef VH_CHECK_OFFSET
 #undef VH_CHECK_SIZE

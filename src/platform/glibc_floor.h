@@ -43,6 +43,7 @@ __asm__(".symver dlopen, dlopen@" VH_GLIBC_DLOPEN_VERSION);
 __asm__(".symver dlsym, dlsym@" VH_GLIBC_FIRST_VERSION);
 __asm__(".symver dlclose, dlclose@" VH_GLIBC_FIRST_VERSION);
 __asm__(".symver dlerror, dlerror@" VH_GLIBC_FIRST_VERSION);
+__asm__(".symver dladdr, dladdr@" VH_GLIBC_FIRST_VERSION);
 
 // glibc 2.34 also moved the thread library into libc under new versions:
 // pthread_mutex_trylock is bound to its first version, which glibc before

@@ -287,7 +287,7 @@ std::u16string FromUTF8(const std::string &bytes) {
 - (NSRect)contentRectForFrameRect:(NSRect)frameRect {
   ObjectState *state = StateOf(self);
   NSRect content = frameRect;
-  content.size.height -= state->titleBar;
+  content.size.height -= static_cast<CGFloat>(state->titleBar);
   Call(state->name + " contentRectForFrameRect: " + RectText(frameRect) + " -> " +
        RectText(content));
   return content;
@@ -493,18 +493,23 @@ ObjectState *Window(NativeWindow window) {
 }
 }  // namespace
 
+// A test's coordinate as AppKit's: a float on 32-bit macOS (and in the
+// stand-in built for 32-bit x86), else a double.
+CGFloat Float(double value) { return static_cast<CGFloat>(value); }
+
 void SetKeyWindow(NativeWindow window) {
   TheWorld().keyWindow = window ? (NSWindow *)Window(window)->object : nil;
 }
 void SetWindowFrame(NativeWindow window, const Rect &frame, double titleBar) {
   ObjectState *state = Window(window);
-  state->frame = NSRect{{frame.x, frame.y}, {frame.width, frame.height}};
+  state->frame = NSRect{{Float(frame.x), Float(frame.y)}, {Float(frame.width), Float(frame.height)}};
   state->titleBar = titleBar;
 }
 void SetMainDisplayBounds(const Rect &bounds) {
-  TheWorld().mainDisplay = CGRect{{bounds.x, bounds.y}, {bounds.width, bounds.height}};
+  TheWorld().mainDisplay =
+      CGRect{{Float(bounds.x), Float(bounds.y)}, {Float(bounds.width), Float(bounds.height)}};
 }
-void SetPointer(double x, double y) { TheWorld().pointer = CGPoint{x, y}; }
+void SetPointer(double x, double y) { TheWorld().pointer = CGPoint{Float(x), Float(y)}; }
 Rect Pointer() { return Rect{TheWorld().pointer.x, TheWorld().pointer.y, 0, 0}; }
 void SetPressedMouseButtons(unsigned long buttons) { TheWorld().buttons = buttons; }
 void SetDoubleClickInterval(double seconds) { TheWorld().doubleClickInterval = seconds; }

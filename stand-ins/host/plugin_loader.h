@@ -10,7 +10,8 @@
 namespace standin {
 
 // A loaded plugin, however it was loaded; unloaded when destroyed, so each
-// load starts with fresh statics.
+// load starts with fresh statics, unless the library keeps itself loaded (as
+// a library with fork handlers does on Linux and macOS).
 class Plugin {
  public:
   Plugin() = default;

@@ -136,7 +136,9 @@ namespace {
 struct ClassTag {
   const char *name;
 } gPointClass{"REALbasic.Point"}, gExceptionClasses[] = {{"OutOfBoundsException"},
-                                               {"ThreadAccessingUIException"}};
+                                               {"NilObjectException"},
+                                               {"ThreadAccessingUIException"},
+                                               {"UnsupportedFormatException"}};
 REALclassRef PointClassRef() { return reinterpret_cast<REALclassRef>(&gPointClass); }
 const ClassTag *ExceptionClass(REALclassRef cls) {
   for (const ClassTag &tag : gExceptionClasses) {
@@ -216,6 +218,14 @@ void EntryRuntimeRaiseException(REALobject exception) {
   const CallLock lock(gCallLock);
   Host::Get().RaiseException(exception);
 }
+RBBoolean EntryGetStringData(REALstring text, uint32_t encoding, REALstringData *out) {
+  const CallLock lock(gCallLock);
+  return Host::Get().GetStringData(text, encoding, out);
+}
+void EntryDisposeStringData(REALstringData *data) {
+  const CallLock lock(gCallLock);
+  Host::Get().DisposeStringData(data);
+}
 RBBoolean EntryIsXojoMainThread() {
   const CallLock lock(gCallLock);
   return Host::Get().IsMainThread();
@@ -262,6 +272,8 @@ const EntryAddress kEntries[] = {
     {"REALGetPropValueInt", reinterpret_cast<void *>(&EntryGetPropValueInt)},
     {"REALUnlockObject", reinterpret_cast<void *>(&EntryUnlockObject)},
     {"RuntimeRaiseException", reinterpret_cast<void *>(&EntryRuntimeRaiseException)},
+    {"PluginGetStringData", reinterpret_cast<void *>(&EntryGetStringData)},
+    {"PluginDisposeStringData", reinterpret_cast<void *>(&EntryDisposeStringData)},
     {kIsXojoMainThread, reinterpret_cast<void *>(&EntryIsXojoMainThread)},
     {"memoryBlockGetSize", reinterpret_cast<void *>(&EntryMemoryBlockGetSize)},
 };
@@ -306,6 +318,8 @@ void Host::Reset() {
   noteReached_ = false;
   reached_.clear();
   cfStringMaker_ = nullptr;
+  stringData_.clear();
+  stringDataWorks_ = true;
 }
 
 // --- Resolver ---------------------------------------------------------------
@@ -636,6 +650,32 @@ std::optional<uint32_t> Host::Encoding(REALstring text) const {
   return s ? s->encoding : std::nullopt;
 }
 
+RBBoolean Host::GetStringData(REALstring text, uint32_t encoding, REALstringData *out) {
+  Note("PluginGetStringData(" + Name(text) + ", " + Hex(encoding) + ")");
+  String *s = Find(text);
+  if (!s || !out || !stringDataWorks_) return 0;
+  // The bytes as they are: the stand-in's strings are UTF-8 or ASCII, or
+  // carry no encoding. A copy of its own, as the host hands out.
+  // A zero byte after them, so that every fill has an address of its own.
+  auto copy = std::make_unique<std::vector<char>>(s->bytes.begin(), s->bytes.end());
+  copy->push_back('\0');
+  out->data = copy->data();
+  out->length = s->bytes.size();
+  out->encoding = encoding;
+  stringData_[out->data] = StringData{Name(text), std::move(copy)};
+  return 1;
+}
+
+void Host::DisposeStringData(REALstringData *data) {
+  auto it = data ? stringData_.find(data->data) : stringData_.end();
+  Note("PluginDisposeStringData(" + (it == stringData_.end() ? std::string("unknown") : it->second.owner) + ")");
+  if (it == stringData_.end()) {
+    overReleases_.push_back("PluginDisposeStringData of a record the host never filled");
+    return;
+  }
+  stringData_.erase(it);
+}
+
 const void *Host::GetStringCFString(REALstring text, RBBoolean strip) {
   Note("REALGetStringCFString(" + Name(text) + ", " + std::to_string(strip) + ")");
   if (!cfStringMaker_) return nullptr;
@@ -692,6 +732,9 @@ int Host::References(REALstring text) const {
 
 std::vector<std::string> Host::AccountingErrors() const {
   std::vector<std::string> errors = overReleases_;
+  for (const auto &held : stringData_) {
+    errors.push_back("PluginGetStringData(" + held.second.owner + ") never disposed");
+  }
   for (const auto &o : objects_) {
     if (o->references != 0) {
       errors.push_back(Name(reinterpret_cast<REALobject>(o.get())) + " still has " +

@@ -39,6 +39,8 @@
 //   CreateInstance(OutOfBoundsException) -> OutOfBoundsException#5
 //   RuntimeRaiseException(OutOfBoundsException#5)
 //   IsXojoMainThread() -> false
+//   PluginGetStringData(String#6, 0x08000100)
+//   PluginDisposeStringData(String#6)
 #pragma once
 
 #include <cstdint>
@@ -187,6 +189,10 @@ class Host {
   REALstring NewString(const std::string &bytes, uint32_t encoding = kEncodingUTF8);
   std::string Bytes(REALstring text) const;
   std::optional<uint32_t> Encoding(REALstring text) const;  // none: built without one
+  // Whether "PluginGetStringData" gives a string's bytes (each fill is a
+  // copy of them, held until "PluginDisposeStringData"; one never handed
+  // back is an accounting error). Off: it answers false.
+  void SetStringDataWorks(bool works) { stringDataWorks_ = works; }
   // How "REALGetStringCFString" turns a string's bytes into a CoreFoundation
   // string; the platform stand-in of a test sets it.
   void SetCFStringMaker(std::function<const void *(const std::string &bytes)> maker) {
@@ -216,6 +222,8 @@ class Host {
   REALobject CreateInstance(REALclassRef cls);
   REALstring BuildString(const char *bytes, int count, std::optional<uint32_t> encoding);
   const void *GetStringCFString(REALstring text, RBBoolean strip);
+  RBBoolean GetStringData(REALstring text, uint32_t encoding, REALstringData *out);
+  void DisposeStringData(REALstringData *data);
   RBBoolean GetPropValueInteger(const char *entry, REALobject object, const char *property,
                                 RBInteger *value);
   void UnlockObject(REALobject object);
@@ -259,6 +267,12 @@ class Host {
   bool noteReached_ = false;
   std::vector<REALobject> reached_;
   std::function<const void *(const std::string &)> cfStringMaker_;
+  struct StringData {
+    std::string owner;  // "String#3"
+    std::unique_ptr<std::vector<char>> bytes;
+  };
+  std::map<const void *, StringData> stringData_;  // by the address handed out
+  bool stringDataWorks_ = true;
   std::thread::id mainThread_;
   std::optional<bool> mainThreadAnswer_;
 };

@@ -19,6 +19,10 @@
 
 #include "macho_image.h"
 
+#if defined(__i386__)
+extern "C" unsigned long long __umoddi3(unsigned long long a, unsigned long long b);
+#endif
+
 namespace macos_libsystem {
 namespace {
 
@@ -40,7 +44,11 @@ constexpr FlagPair kOpenFlags[] = {
     {0x1000000, O_CLOEXEC},
 };
 
-extern "C" int MacOpen(const char *path, int macFlags, ...) {
+}  // namespace
+
+// Outside the unnamed namespace: the assembly below reaches these by name.
+extern "C" __attribute__((used)) int MacOpenWithMode(const char *path, int macFlags,
+                                                     int modeArgument) {
   int flags = macFlags & 0x3;
   int rest = macFlags & ~0x3;
   for (const FlagPair &pair : kOpenFlags) {
@@ -54,21 +62,46 @@ extern "C" int MacOpen(const char *path, int macFlags, ...) {
     errno = EINVAL;
     return -1;
   }
-  mode_t mode = 0;
-  if (macFlags & 0x0200) {
-    va_list args;
-    va_start(args, macFlags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+  // The mode is read only when the caller passed one (O_CREAT).
+  const mode_t mode = (macFlags & 0x0200) ? static_cast<mode_t>(modeArgument) : 0;
   return open(path, flags, mode);
 }
 
-// --- The macOS mutex: 64 bytes, a signature word, then opaque state --------
+#if defined(__aarch64__)
+// Apple's arm64 convention passes every variadic argument on the stack, in
+// 8-byte slots, where AAPCS64 passes it in the next free register: open's
+// mode is the first stack slot at entry, not w2. Read only with O_CREAT (a
+// caller without it left none, and the slot is then its own stack memory).
+extern "C" int MacOpen(const char *path, int macFlags, ...);
+asm(".text\n"
+    ".globl MacOpen\n"
+    ".type MacOpen, %function\n"
+    "MacOpen:\n"
+    "  ldr w2, [sp]\n"
+    "  b MacOpenWithMode\n"
+    ".size MacOpen, .-MacOpen\n");
+#else
+// x86-64 and i386 pass variadic arguments as the system's own C library
+// reads them.
+extern "C" int MacOpen(const char *path, int macFlags, ...) {
+  int mode = 0;
+  if (macFlags & 0x0200) {
+    va_list args;
+    va_start(args, macFlags);
+    mode = va_arg(args, int);
+    va_end(args);
+  }
+  return MacOpenWithMode(path, macFlags, mode);
+}
+#endif
+
+namespace {
+
+// --- The macOS mutex: a signature word, then opaque state -----------------
 
 struct MacMutex {
   long signature;
-  char opaque[56];
+  char opaque[sizeof(long) == 8 ? 56 : 40];  // 64 bytes in all, 44 on i386
 };
 constexpr long kMutexStaticInit = 0x32AAABA7;
 static_assert(sizeof(pthread_mutex_t) <= sizeof(MacMutex::opaque), "glibc's mutex fits");
@@ -167,7 +200,7 @@ struct MacStat {
   int32_t st_lspare;
   int64_t st_qspare[2];
 };
-static_assert(sizeof(MacStat) == 144, "macOS's struct stat");
+static_assert(sizeof(MacStat) == (sizeof(long) == 8 ? 144 : 108), "macOS's struct stat");
 
 extern "C" int MacFstat(int fd, MacStat *out) {
   struct stat status;
@@ -240,7 +273,7 @@ struct MacIfaddrs {
   void *ifa_dstaddr;
   void *ifa_data;
 };
-static_assert(sizeof(MacIfaddrs) == 56, "macOS's struct ifaddrs");
+static_assert(sizeof(MacIfaddrs) == 7 * sizeof(void *), "macOS's struct ifaddrs");
 
 struct MacSockaddrIn {
   uint8_t sin_len;
@@ -376,7 +409,16 @@ const Shim kShims[] = {
     {"_pthread_mutex_unlock", Address(&MacMutexUnlock)},
     {"_pthread_mutex_trylock", Address(&MacMutexTrylock)},
     {"_pthread_atfork", Address(&MacPthreadAtfork)},
+#if defined(__aarch64__)
+    // arm64 has only the 64-bit-inode struct stat, under the plain name.
+    {"_fstat", Address(&MacFstat)},
+#else
     {"_fstat$INODE64", Address(&MacFstat)},
+#endif
+#if defined(__i386__)
+    // 64-bit integer division: libgcc's, where macOS has compiler-rt's.
+    {"___umoddi3", Address(&::__umoddi3)},
+#endif
     {"_dladdr", Address(&MacDladdr)},
     {"_dlopen", Address(&MacDlopen)},
     {"___cxa_atexit", Address(&MacCxaAtexit)},

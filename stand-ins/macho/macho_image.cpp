@@ -65,12 +65,27 @@ constexpr uint32_t kCigam64 = 0xCFFAEDFE;
 constexpr uint32_t kCigam32 = 0xCEFAEDFE;
 
 constexpr uint32_t kCpuX86_64 = 0x01000007;
+constexpr uint32_t kCpuArm64 = 0x0100000C;
+constexpr uint32_t kCpuI386 = 7;
+
+// The slice this process can run: its own machine's.
+#if defined(__x86_64__)
+constexpr uint32_t kHostCpu = kCpuX86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kHostCpu = kCpuArm64;
+#elif defined(__i386__)
+constexpr uint32_t kHostCpu = kCpuI386;
+#else
+#error "no Mach-O slice runs on this machine"
+#endif
+constexpr bool kHost64 = sizeof(void *) == 8;
 
 constexpr uint32_t kFileDylib = 6;
 constexpr uint32_t kFileBundle = 8;
 constexpr uint32_t kFlagTwoLevel = 0x80;
 
 constexpr uint32_t kLcReqDyld = 0x80000000;
+constexpr uint32_t kLcSegment = 0x01;
 constexpr uint32_t kLcSegment64 = 0x19;
 constexpr uint32_t kLcLoadDylib = 0x0C;
 constexpr uint32_t kLcLoadWeakDylib = 0x18 | kLcReqDyld;
@@ -83,9 +98,14 @@ constexpr uint32_t kLcRpath = 0x1C | kLcReqDyld;
 constexpr uint32_t kLcDyldExportsTrie = 0x33 | kLcReqDyld;
 constexpr uint32_t kLcDyldChainedFixups = 0x34 | kLcReqDyld;
 
-constexpr size_t kHeaderSize = 32;      // mach_header_64
-constexpr size_t kSegmentSize = 72;     // segment_command_64
-constexpr size_t kSectionSize = 80;     // section_64
+// mach_header_64, segment_command_64 and section_64; mach_header,
+// segment_command and section for a 32-bit image.
+constexpr size_t kHeaderSize = kHost64 ? 32 : 28;
+constexpr uint32_t kHostSegmentCommand = kHost64 ? kLcSegment64 : kLcSegment;
+constexpr size_t kSegmentSize = kHost64 ? 72 : 56;
+constexpr size_t kSectionSize = kHost64 ? 80 : 68;
+// Pointers in the image (rebased and bound places, initialiser tables).
+constexpr uint64_t kPointer = sizeof(void *);
 constexpr size_t kDylibCmdSize = 24;    // dylib_command
 constexpr size_t kDyldInfoSize = 48;    // dyld_info_command
 constexpr size_t kLinkeditCmdSize = 16; // linkedit_data_command
@@ -161,6 +181,14 @@ struct Bytes {
   bool U64(uint64_t offset, uint64_t *out) const {
     if (!Has(offset, 8)) return false;
     std::memcpy(out, data + offset, 8);
+    return true;
+  }
+  // An address or size of the image's word size.
+  bool Word(uint64_t offset, uint64_t *out) const {
+    if (kHost64) return U64(offset, out);
+    uint32_t word = 0;
+    if (!U32(offset, &word)) return false;
+    *out = word;
     return true;
   }
   bool U32BigEndian(uint64_t offset, uint32_t *out) const {
@@ -248,9 +276,9 @@ std::string Hex(uint64_t value) {
 std::string CpuName(uint32_t cpu) {
   switch (cpu) {
     case kCpuX86_64: return "x86_64";
-    case 0x0100000C: return "arm64";
+    case kCpuArm64: return "arm64";
     case 0x0200000C: return "arm64_32";
-    case 7: return "i386";
+    case kCpuI386: return "i386";
     case 12: return "arm";
     case 18: return "ppc";
     case 0x01000012: return "ppc64";
@@ -334,7 +362,7 @@ bool Image::Loader::PickSlice(const Bytes &whole) {
       const uint64_t at = 8 + i * entrySize;
       uint32_t cpu = 0;
       whole.U32BigEndian(at, &cpu);
-      if (cpu != kCpuX86_64) {
+      if (cpu != kHostCpu) {
         found += (found.empty() ? "" : ", ") + CpuName(cpu);
         continue;
       }
@@ -348,26 +376,30 @@ bool Image::Loader::PickSlice(const Bytes &whole) {
         whole.U32BigEndian(at + 12, &size32);
         offset = offset32, size = size32;
       }
-      if (!whole.Has(offset, size)) return Fail("the x86_64 slice lies beyond the end of the file");
+      if (!whole.Has(offset, size)) {
+        return Fail("the " + CpuName(kHostCpu) + " slice lies beyond the end of the file");
+      }
       file = whole.Slice(offset, size);
       break;
     }
     if (!file.data) {
-      return Fail("universal file without an x86_64 slice (it has " +
+      return Fail("universal file without an " + CpuName(kHostCpu) + " slice (it has " +
                   (found.empty() ? std::string("none") : found) + ")");
     }
   } else {
     file = whole;
   }
 
-  uint32_t magic64 = 0, cpu = 0;
-  if (!file.U32(0, &magic64)) return Fail("not a Mach-O file (too short)");
-  if (magic64 == kMagic32 || magic64 == kCigam32) return Fail("a 32-bit Mach-O file, not x86_64");
-  if (magic64 == kCigam64) return Fail("a big-endian Mach-O file, not x86_64");
-  if (magic64 != kMagic64) return Fail("not a Mach-O file");
+  uint32_t own = 0, cpu = 0;
+  const std::string host = CpuName(kHostCpu);
+  if (!file.U32(0, &own)) return Fail("not a Mach-O file (too short)");
+  if (own == kCigam32 || own == kCigam64) return Fail("a big-endian Mach-O file, not " + host);
+  if (own == kMagic32 && kHost64) return Fail("a 32-bit Mach-O file, not " + host);
+  if (own == kMagic64 && !kHost64) return Fail("a 64-bit Mach-O file, not " + host);
+  if (own != (kHost64 ? kMagic64 : kMagic32)) return Fail("not a Mach-O file");
   if (!file.Has(0, kHeaderSize)) return Fail("Mach-O header cut short");
   file.U32(4, &cpu);
-  if (cpu != kCpuX86_64) return Fail("a Mach-O file for " + CpuName(cpu) + ", not x86_64");
+  if (cpu != kHostCpu) return Fail("a Mach-O file for " + CpuName(cpu) + ", not " + host);
   return true;
 }
 
@@ -387,14 +419,16 @@ bool Image::Loader::ReadLoadCommands() {
   uint64_t at = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t cmd = 0, size = 0;
-    if (!commands.U32(at, &cmd) || !commands.U32(at + 4, &size) || size < 8 || size % 8 != 0 ||
+    if (!commands.U32(at, &cmd) || !commands.U32(at + 4, &size) || size < 8 || size % kPointer != 0 ||
         !commands.Has(at, size)) {
       return Fail("load command " + std::to_string(i) + " runs past the load commands");
     }
     const Bytes command = commands.Slice(at, size);
     at += size;
     switch (cmd) {
+      case kLcSegment:
       case kLcSegment64:
+        if (cmd != kHostSegmentCommand) return Fail("a segment command of the other word size");
         if (!ReadSegment(command)) return false;
         break;
       case kLcLoadDylib:
@@ -447,12 +481,21 @@ bool Image::Loader::ReadSegment(const Bytes &cmd) {
   Segment segment;
   segment.name = cmd.Name(8, 16);
   uint32_t sectionCount = 0;
-  cmd.U64(24, &segment.vmaddr);
-  cmd.U64(32, &segment.vmsize);
-  cmd.U64(40, &segment.fileoff);
-  cmd.U64(48, &segment.filesize);
-  cmd.U32(60, &segment.initprot);
-  cmd.U32(64, &sectionCount);
+  if (kHost64) {
+    cmd.U64(24, &segment.vmaddr);
+    cmd.U64(32, &segment.vmsize);
+    cmd.U64(40, &segment.fileoff);
+    cmd.U64(48, &segment.filesize);
+    cmd.U32(60, &segment.initprot);
+    cmd.U32(64, &sectionCount);
+  } else {
+    cmd.Word(24, &segment.vmaddr);
+    cmd.Word(28, &segment.vmsize);
+    cmd.Word(32, &segment.fileoff);
+    cmd.Word(36, &segment.filesize);
+    cmd.U32(44, &segment.initprot);
+    cmd.U32(48, &sectionCount);
+  }
   uint64_t vmend = 0;
   if (!Add(segment.vmaddr, segment.vmsize, &vmend)) return Fail("segment " + segment.name + " wraps around");
   if (!file.Has(segment.fileoff, segment.filesize)) {
@@ -469,9 +512,9 @@ bool Image::Loader::ReadSegment(const Bytes &cmd) {
     Section section;
     section.name = segment.name + "," + cmd.Name(at, 16);
     uint32_t flags = 0;
-    cmd.U64(at + 32, &section.addr);
-    cmd.U64(at + 40, &section.size);
-    cmd.U32(at + 64, &flags);
+    cmd.Word(at + 32, &section.addr);
+    cmd.Word(at + 32 + kPointer, &section.size);
+    cmd.U32(at + (kHost64 ? 64 : 56), &flags);
     section.type = flags & kSectionTypeMask;
     uint64_t end = 0;
     if (!Add(section.addr, section.size, &end) || section.addr < segment.vmaddr || end > vmend) {
@@ -519,7 +562,8 @@ bool Image::Loader::Map() {
   low = mapped.front()->vmaddr;
   const uint64_t high = mapped.back()->vmaddr + mapped.back()->vmsize;
   if (high - low > kMaxImageSpan) return Fail("address range too large");
-  const uint64_t span = (high - low + page - 1) / page * page;
+  // Within kMaxImageSpan, so a size_t on every machine.
+  const size_t span = static_cast<size_t>((high - low + page - 1) / page * page);
 
   const Segment *headerSegment = nullptr;
   for (const Segment *s : mapped) {
@@ -533,7 +577,8 @@ bool Image::Loader::Map() {
   image.region_ = static_cast<uint8_t *>(region);
   image.regionSize_ = span;
   for (const Segment *s : mapped) {
-    std::memcpy(image.region_ + (s->vmaddr - low), file.data + s->fileoff, s->filesize);
+    std::memcpy(image.region_ + (s->vmaddr - low), file.data + s->fileoff,
+                static_cast<size_t>(s->filesize));
   }
   image.header_ = image.region_ + (headerVmaddr - low);
   const std::lock_guard<std::mutex> hold(gMappedLock);
@@ -545,25 +590,25 @@ bool Image::Loader::Map() {
 // null when they are not wholly inside it.
 uint8_t *Image::Loader::Address(uint64_t segment, uint64_t offset, uint64_t width) {
   if (segment >= segments.size()) return nullptr;
-  const Segment &s = segments[segment];
+  const Segment &s = segments[static_cast<size_t>(segment)];
   if (offset > s.vmsize || width > s.vmsize - offset) return nullptr;
   return image.region_ + (s.vmaddr - low) + offset;
 }
 
 bool Image::Loader::Rebase() {
-  const uint64_t slide = reinterpret_cast<uint64_t>(image.region_) - low;
+  const uint64_t slide = reinterpret_cast<uintptr_t>(image.region_) - low;
   Stream in{file.data + rebase.offset, file.data + rebase.offset + rebase.size};
   uint64_t segment = UINT64_MAX, offset = 0;
   uint8_t type = 0;
   auto bad = [&] { return Fail("rebase info is damaged"); };
   auto one = [&]() {
-    uint8_t *at = Address(segment, offset, 8);
+    uint8_t *at = Address(segment, offset, kPointer);
     if (!at) return Fail("rebase outside its segment, at " + Hex(offset));
     if (type != kRebaseTypePointer) return Fail("rebase of type " + std::to_string(type));
-    uint64_t value = 0;
-    std::memcpy(&value, at, 8);
-    value += slide;
-    std::memcpy(at, &value, 8);
+    uintptr_t value = 0;
+    std::memcpy(&value, at, kPointer);
+    value += static_cast<uintptr_t>(slide);
+    std::memcpy(at, &value, kPointer);
     return true;
   };
   auto advance = [&](uint64_t by) { return Add(offset, by, &offset) || bad(); };
@@ -571,7 +616,7 @@ bool Image::Loader::Rebase() {
   // and moves on by at least a pointer, so a damaged count ends at the segment's end.
   auto times = [&](uint64_t count, uint64_t skip) {
     uint64_t step = 0;
-    if (!Add(skip, 8, &step)) return bad();
+    if (!Add(skip, kPointer, &step)) return bad();
     for (uint64_t i = 0; i < count; ++i) {
       if (!one() || !advance(step)) return false;
     }
@@ -596,7 +641,7 @@ bool Image::Loader::Rebase() {
         if (!in.Uleb(&a) || !advance(a)) return bad();
         break;
       case kRebaseAddAddrImmScaled:
-        if (!advance(uint64_t{immediate} * 8)) return false;
+        if (!advance(uint64_t{immediate} * kPointer)) return false;
         break;
       case kRebaseImmTimes:
         if (!times(immediate, 0)) return false;
@@ -667,19 +712,19 @@ bool Image::Loader::Bind(const Range &range, BindKind kind) {
         if (!in.Uleb(&a) || !advance(a)) return bad();
         break;
       case kBindDo:
-        if (!one() || !advance(8)) return false;
+        if (!one() || !advance(kPointer)) return false;
         break;
       case kBindDoAddAddrUleb:
         if (!in.Uleb(&a)) return bad();
-        if (!one() || !advance(a) || !advance(8)) return false;
+        if (!one() || !advance(a) || !advance(kPointer)) return false;
         break;
       case kBindDoAddAddrImmScaled:
-        if (!one() || !advance(uint64_t{immediate} * 8 + 8)) return false;
+        if (!one() || !advance(uint64_t{immediate} * kPointer + kPointer)) return false;
         break;
       case kBindDoUlebTimesSkipping:
         if (!in.Uleb(&a) || !in.Uleb(&b)) return bad();
         for (uint64_t i = 0; i < a; ++i) {
-          if (!one() || !advance(b) || !advance(8)) return false;
+          if (!one() || !advance(b) || !advance(kPointer)) return false;
         }
         break;
       case kBindThreaded:
@@ -694,7 +739,7 @@ bool Image::Loader::Bind(const Range &range, BindKind kind) {
 bool Image::Loader::BindOne(BindKind kind, int64_t ordinal, const std::string &symbol,
                             uint8_t flags, uint8_t type, int64_t addend, uint64_t segment,
                             uint64_t offset) {
-  uint8_t *at = Address(segment, offset, 8);
+  uint8_t *at = Address(segment, offset, kPointer);
   if (!at) return Fail("bind of " + symbol + " outside its segment, at " + Hex(offset));
   if (type != kBindTypePointer) return Fail("bind of " + symbol + " of type " + std::to_string(type));
 
@@ -705,11 +750,11 @@ bool Image::Loader::BindOne(BindKind kind, int64_t ordinal, const std::string &s
     void *own = image.Export(symbol);
     if (!own && kind == BindKind::Weak) return true;
     if (!own) return Fail(symbol + " is looked up as a weak definition, and the image has none");
-    target = reinterpret_cast<uint64_t>(own);
+    target = reinterpret_cast<uintptr_t>(own);
   } else if (ordinal == kOrdinalSelf) {
     void *own = image.Export(symbol);
     if (!own) return Fail(symbol + " is bound to the image itself, which does not export it");
-    target = reinterpret_cast<uint64_t>(own);
+    target = reinterpret_cast<uintptr_t>(own);
   } else if (ordinal == kOrdinalMainProgram || ordinal == kOrdinalFlatLookup) {
     return Fail(symbol + " is looked up in " +
                 (ordinal == kOrdinalMainProgram ? "the main program" : "a flat namespace") +
@@ -726,10 +771,10 @@ bool Image::Loader::BindOne(BindKind kind, int64_t ordinal, const std::string &s
       return Fail("no stand-in for " + symbol + " from " + library +
                   (flags & kBindFlagWeakImport ? " (weak import)" : ""));
     }
-    target = reinterpret_cast<uint64_t>(address);
+    target = reinterpret_cast<uintptr_t>(address);
   }
-  target += static_cast<uint64_t>(addend);
-  std::memcpy(at, &target, 8);
+  const uintptr_t place = static_cast<uintptr_t>(target + static_cast<uint64_t>(addend));
+  std::memcpy(at, &place, kPointer);
   return true;
 }
 
@@ -741,7 +786,7 @@ bool Image::Loader::Protect() {
     int prot = (s.initprot & kProtRead ? PROT_READ : 0) | (s.initprot & kProtWrite ? PROT_WRITE : 0) |
                (s.initprot & kProtExecute ? PROT_EXEC : 0);
     const uint64_t length = (s.vmsize + page - 1) / page * page;
-    if (mprotect(image.region_ + (s.vmaddr - low), length, prot) != 0) {
+    if (mprotect(image.region_ + (s.vmaddr - low), static_cast<size_t>(length), prot) != 0) {
       return Fail("mprotect of " + s.name + " failed");
     }
   }
@@ -749,7 +794,7 @@ bool Image::Loader::Protect() {
 }
 
 bool Image::Loader::InExecutableSegment(uint64_t address) const {
-  const uint64_t base = reinterpret_cast<uint64_t>(image.region_);
+  const uint64_t base = reinterpret_cast<uintptr_t>(image.region_);
   for (const Segment &s : segments) {
     if (!(s.initprot & kProtExecute) || s.vmsize == 0) continue;
     const uint64_t start = base + (s.vmaddr - low);
@@ -763,16 +808,18 @@ bool Image::Loader::RunInitialisers() {
                               const void *programVars);
   static const char *none[] = {nullptr};
   std::vector<Initialiser> calls;
-  const uint64_t headerAddress = reinterpret_cast<uint64_t>(image.header_);
+  const uint64_t headerAddress = reinterpret_cast<uintptr_t>(image.header_);
   for (const Section &section : sections) {
     const uint8_t *start = image.region_ + (section.addr - low);
     if (section.type == kModInitFuncPointers || section.type == kInitFuncOffsets) {
-      const uint64_t width = section.type == kModInitFuncPointers ? 8 : 4;
+      const uint64_t width = section.type == kModInitFuncPointers ? kPointer : 4;
       if (section.size % width != 0) return Fail(section.name + " has a partial entry");
       for (uint64_t i = 0; i < section.size / width; ++i) {
         uint64_t address = 0;
-        if (width == 8) {
-          std::memcpy(&address, start + i * 8, 8);
+        if (section.type == kModInitFuncPointers) {
+          uintptr_t pointer = 0;
+          std::memcpy(&pointer, start + i * kPointer, kPointer);
+          address = pointer;
         } else {
           uint32_t offset = 0;
           std::memcpy(&offset, start + i * 4, 4);
@@ -782,7 +829,7 @@ bool Image::Loader::RunInitialisers() {
           return Fail("initialiser " + std::to_string(i) + " of " + section.name +
                       " is not in the image's code");
         }
-        calls.push_back(reinterpret_cast<Initialiser>(address));
+        calls.push_back(reinterpret_cast<Initialiser>(static_cast<uintptr_t>(address)));
       }
     }
   }
@@ -864,7 +911,7 @@ void *Image::Export(const std::string &symbol) const {
           return const_cast<uint8_t *>(header_ + address);
         }
         case kExportKindAbsolute:
-          return reinterpret_cast<void *>(address);
+          return reinterpret_cast<void *>(static_cast<uintptr_t>(address));
         default:
           return nullptr;  // thread-local
       }

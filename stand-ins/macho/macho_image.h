@@ -1,15 +1,19 @@
-// A loader for the x86_64 code of a macOS library (Mach-O), so that the
-// macOS build of a plugin runs in a Linux x86-64 process: System V AMD64 is
-// the calling convention on both sides, and every library the image imports
-// is replaced by what a resolver names.
+// A loader for the code of a macOS library (Mach-O), so that the macOS build
+// of a plugin runs in a Linux process of the same machine: the x86_64 slice
+// in an x86-64 process (System V AMD64 on both sides), the arm64 slice in an
+// aarch64 one (AAPCS64, with Apple's differences bridged by the stand-ins),
+// a 32-bit i386 library in an i686 one (cdecl). Every library the image
+// imports is replaced by what a resolver names.
 //
-// It reads a thin or universal (fat) file, takes the x86_64 slice, maps its
-// segments into one reserved region, slides it (rebase opcodes), binds its
-// imports, weak binds and lazy symbols (all at load: no stub binder ever
-// runs), gives each segment its protections, runs the initialisers, and
-// finds exported symbols through the export trie. Only images linked with
-// LC_DYLD_INFO (opcode streams) and a two-level namespace load; chained
-// fixups do not.
+// It reads a thin or universal (fat) file, takes the slice of this process's
+// machine, maps its segments into one reserved region, slides it (rebase
+// opcodes), binds its imports, weak binds and lazy symbols (all at load: no
+// stub binder ever runs), gives each segment its protections, runs the
+// initialisers, and finds exported symbols through the export trie. A 64-bit
+// process reads 64-bit images (mach_header_64, LC_SEGMENT_64, 8-byte
+// pointers), a 32-bit one 32-bit images (mach_header, LC_SEGMENT, 4-byte
+// pointers). Only images linked with LC_DYLD_INFO (opcode streams) and a
+// two-level namespace load; chained fixups do not.
 //
 // Every offset and size is checked against the file before it is used: a
 // file that is not Mach-O, is cut short or contradicts itself gives an error
@@ -33,7 +37,7 @@ using Resolver = std::function<void *(const std::string &library, const std::str
 
 class Image {
  public:
-  // Loads the file's x86_64 image; `name` is used in error texts.
+  // Loads the file's image for this machine; `name` is used in error texts.
   static std::unique_ptr<Image> Load(const std::string &path, const Resolver &resolver,
                                      std::string *error);
   static std::unique_ptr<Image> Load(const std::vector<uint8_t> &file, const std::string &name,

@@ -19,18 +19,18 @@ class BitAccess : public Brimtool3 {
   // The registered functions, found after a start (a start registers them again).
   void FindMethods() {
     set = Method<void (*)(REALobject, RBInteger)>(
-        kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
+        kBitwise, vh3::kBitSet);
     tst = Method<RBBoolean (*)(REALobject, RBInteger)>(
-        kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
+        kBitwise, vh3::kBitTst);
     clr = Method<void (*)(REALobject, RBInteger)>(
-        kBitwise, "BitClr(extends data as MemoryBlock,bit as Integer)");
+        kBitwise, vh3::kBitClr);
     setAt = Method<void (*)(REALobject, RBInteger, RBInteger)>(
-        kBitwise, "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitSetAt);
     tstAt = Method<RBBoolean (*)(REALobject, RBInteger, RBInteger)>(
         kBitwise,
-        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+        vh3::kBitTstAt);
     clrAt = Method<void (*)(REALobject, RBInteger, RBInteger)>(
-        kBitwise, "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitClrAt);
   }
   void (*set)(REALobject, RBInteger) = nullptr;
   RBBoolean (*tst)(REALobject, RBInteger) = nullptr;
@@ -85,21 +85,23 @@ TEST_F(BitAccess, ByteOffsetFormWithOffsetZeroMatchesThePlainForm) {
   EXPECT_EQ(tstAt(block, 3, -8), tst(block, 16));
 }
 
-TEST_F(BitAccess, NegativeIndicesKeepTheirArithmetic) {
-  // -8 addresses the most significant bit of the byte before the base; other
-  // negative in-byte positions have an empty mask: they read 0 and change nothing.
-  REALobject block = host().NewMemoryBlock({0x00, 0x00, 0x00, 0x00});
-  setAt(block, 2, -8);
-  EXPECT_EQ(host().Bytes(block), (Bytes{0, 0x80, 0, 0}));
-  EXPECT_EQ(tstAt(block, 2, -8), 1);
-  setAt(block, 2, -3);
-  host().Data(block)[1] = 0xFF;
-  clrAt(block, 2, -3);
-  EXPECT_EQ(host().Bytes(block), (Bytes{0, 0xFF, 0, 0}));
-  EXPECT_EQ(tstAt(block, 2, -3), 0);
-  EXPECT_EQ(tstAt(block, 2, -15), 0);
-  setAt(block, 3, -17);
-  EXPECT_EQ(host().Bytes(block), (Bytes{0, 0xFF, 0, 0}));
+TEST_F(BitAccess, EveryOffsetAndBitOfEitherSignNameBitEightTimesTheOffsetPlusTheBit) {
+  REALobject block = host().NewMemoryBlock({0xA5, 0x3C, 0x0F, 0xF0});
+  for (RBInteger byteOffset = -5; byteOffset <= 6; ++byteOffset) {
+    for (RBInteger position = 0; position < 32; ++position) {
+      const RBInteger bit = position - 8 * byteOffset;
+      SCOPED_TRACE("offset " + std::to_string(byteOffset) + ", bit " + std::to_string(bit));
+      EXPECT_EQ(tstAt(block, byteOffset, bit), tst(block, position));
+      const RBBoolean was = tst(block, position);
+      clrAt(block, byteOffset, bit);
+      EXPECT_EQ(tst(block, position), 0);
+      setAt(block, byteOffset, bit);
+      EXPECT_EQ(tst(block, position), 1);
+      if (!was) clr(block, position);
+    }
+  }
+  EXPECT_EQ(host().Bytes(block), (Bytes{0xA5, 0x3C, 0x0F, 0xF0}));
+  EXPECT_EQ(host().TakeRaised(), Strings());
 }
 
 TEST_F(BitAccess, ConversionMethodIsLoadedOnceFromTheFirstBlock) {
@@ -140,10 +142,9 @@ TEST_F(BitAccess, WithoutADataAddressNothingIsTouchedAndTheNextCallAsksAgain) {
   host().WithholdMethod(standin::kOperatorConvert);
   EXPECT_EQ(tst(block, 0), 0);
   clr(block, 0);
-  set(nullptr, 0);
-  EXPECT_EQ(tst(nullptr, 0), 0);
   EXPECT_EQ(host().Bytes(block), Bytes{0xFF});
-  // Each call on a block asked again; the nil block asked nothing.
+  EXPECT_EQ(host().TakeRaised(), Strings());
+  // Each call asked again.
   EXPECT_EQ(host().Calls(), (Strings{
                                 "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",
                                 "REALLoadObjectMethod(MemoryBlock#1, \"Operator_Convert() As Ptr\")",

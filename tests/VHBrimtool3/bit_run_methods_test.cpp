@@ -15,12 +15,9 @@ typedef RBBoolean (*CompareFn)(REALobject, RBInteger, RBInteger, REALobject, RBI
                                RBInteger);
 
 const char *kCopy =
-    "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as Integer, "
-    "dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as Integer,bitCount as Integer)";
+    vh3::kCopyBitsTo;
 const char *kCompare =
-    "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as Integer, "
-    "blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount as Integer) as "
-    "Boolean";
+    vh3::kCompareBits;
 
 // Guard bytes around the bytes a case cares about: they must come back unchanged.
 constexpr uint8_t kGuard = 0xC6;
@@ -194,8 +191,7 @@ TEST_F(BitRuns, WithoutADataAddressCopyWritesNothingAndCompareIsFalse) {
   EXPECT_EQ(host().Bytes(b), Guarded({0x00}));
   EXPECT_EQ(compare(a, G, 0, a, G, 0, 8), 0);
   EXPECT_EQ(compare(a, G, 0, a, G, 0, 0), 0);
-  copy(nullptr, 0, 0, b, G, 0, 8);
-  EXPECT_EQ(compare(a, G, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(host().TakeRaised(), Strings());
 }
 
 }  // namespace

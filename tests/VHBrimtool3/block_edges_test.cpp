@@ -2,7 +2,9 @@
 // known size, a call that addresses a byte outside the block reads and
 // writes nothing and raises OutOfBoundsException (BitTst and CompareBits
 // return False); every call inside a block, of known size or made from a
-// bare Ptr (size -1), gives what the forward one-bit walk gives. The
+// bare Ptr (size -1), gives what the forward one-bit walk gives. A bit's
+// position is 8 * byteOffset + bit for offsets of either sign, and a Nil
+// block raises NilObjectException and reaches nothing. The
 // stand-in's blocks lie against inaccessible pages (each case runs with the
 // pages at the end and at the start of the bytes) with guarded slack on the
 // other side, so a stray access faults or shows. Every test runs twice: the
@@ -67,26 +69,22 @@ class EdgesBase : public Brimtool3 {
     Brimtool3::SetUp();
     if (Way() == SizeEntry::kProperty) host().Forget("memoryBlockGetSize");
     Start();
-    set = Method<BitFn>(kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
-    tst = Method<TstFn>(kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
-    clr = Method<BitFn>(kBitwise, "BitClr(extends data as MemoryBlock,bit as Integer)");
+    set = Method<BitFn>(kBitwise, vh3::kBitSet);
+    tst = Method<TstFn>(kBitwise, vh3::kBitTst);
+    clr = Method<BitFn>(kBitwise, vh3::kBitClr);
     setAt = Method<BitAtFn>(
-        kBitwise, "BitSet(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitSetAt);
     tstAt = Method<TstAtFn>(
         kBitwise,
-        "BitTst(extends data as MemoryBlock,byteOffset as Integer, bit as Integer) as Boolean");
+        vh3::kBitTstAt);
     clrAt = Method<BitAtFn>(
-        kBitwise, "BitClr(extends data as MemoryBlock,byteOffset as Integer, bit as Integer)");
+        kBitwise, vh3::kBitClrAt);
     copy = Method<CopyFn>(
         kBitwise,
-        "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as "
-        "Integer, dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as "
-        "Integer,bitCount as Integer)");
+        vh3::kCopyBitsTo);
     compare = Method<CompareFn>(
         kBitwise,
-        "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as "
-        "Integer, blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount "
-        "as Integer) as Boolean");
+        vh3::kCompareBits);
     host().ClearLog();
   }
 
@@ -140,14 +138,14 @@ const BitCase kBitCases[] = {
     {"last bit", 0, 15, true},
     {"bit 16: the byte after the block", 0, 16, false},
     {"-8: the byte before the block", 0, -8, false},
-    {"-1: the byte before, with an empty mask", 0, -1, false},
+    {"-1: bit 7 of the byte before", 0, -1, false},
     {"far past the end", 0, 1000000, false},
     {"the largest bit", 0, kMax, false},
     {"the smallest bit", 0, kMin, false},
     {"offset 1, bit 7: the last bit", 1, 7, true},
     {"offset 1, bit 8: past the end", 1, 8, false},
     {"offset 2, bit -8: byte 1", 2, -8, true},
-    {"offset 2, bit -1: byte 1, an empty mask", 2, -1, true},
+    {"offset 2, bit -1: bit 7 of byte 1", 2, -1, true},
     {"offset 2, bit 0: past the end", 2, 0, false},
     {"offset -1, bit 8: byte 0", -1, 8, true},
     {"offset -1, bit 7: before the block", -1, 7, false},
@@ -361,6 +359,143 @@ TEST_P(BlockEdges, HugeOffsetsThatNameBitsInsideTheBlock) {
       EXPECT_EQ(tstAt(block, c.byteOffset, c.bitOffset), 0);
       EXPECT_EQ(Raised(), Strings());
     }
+  }
+}
+
+// Negative byte and bit offsets, with the bits they name worked out by hand
+// (position 8 * byteOffset + bit: byte position >> 3, bit position & 7), in
+// every form, on a 2-byte block.
+struct NegativeBit {
+  RBInteger byteOffset, bit;
+  int byte;  // the byte it names, -1 when outside the block (raises)
+  uint8_t mask;
+};
+
+const NegativeBit kNegativeBits[] = {
+    {0, -1, -1, 0},    {0, -8, -1, 0},     {0, -9, -1, 0},    {1, -1, 0, 0x01},
+    {1, -8, 0, 0x80},  {1, -9, -1, 0},     {2, -3, 1, 0x04},  {2, -16, 0, 0x80},
+    {2, -17, -1, 0},   {3, -9, 1, 0x01},   {3, -17, 0, 0x01}, {-1, 8, 0, 0x80},
+    {-1, 15, 0, 0x01}, {-1, 7, -1, 0},     {-2, 23, 0, 0x01}, {-1, 16, 1, 0x80},
+    {-3, 39, 1, 0x01}, {-1, -1, -1, 0},
+};
+
+TEST_P(BlockEdges, NegativeOffsetsNameTheBitAtEightTimesTheByteOffsetPlusTheBit) {
+  for (const NegativeBit &c : kNegativeBits) {
+    const bool inside = c.byte >= 0;
+    Bytes only(2, 0x00), allBut(2, 0xFF);
+    if (inside) {
+      only[c.byte] = c.mask;
+      allBut[c.byte] = static_cast<uint8_t>(~c.mask);
+    }
+    const Strings raised = inside ? Strings() : kRaised;
+    for (bool offsetForm : {false, true}) {
+      if (!offsetForm && c.byteOffset != 0) continue;
+      SCOPED_TRACE("byte offset " + std::to_string(c.byteOffset) + ", bit " +
+                   std::to_string(c.bit) + (offsetForm ? ", offset form" : ""));
+      auto write = [&](BitFn plainForm, BitAtFn atForm, const Bytes &from) {
+        REALobject block = host().NewMemoryBlock(from);
+        offsetForm ? atForm(block, c.byteOffset, c.bit) : plainForm(block, c.bit);
+        return host().Bytes(block);
+      };
+      EXPECT_EQ(write(set, setAt, Bytes(2, 0x00)), inside ? only : Bytes(2, 0x00));
+      EXPECT_EQ(Raised(), raised);
+      EXPECT_EQ(write(clr, clrAt, Bytes(2, 0xFF)), inside ? allBut : Bytes(2, 0xFF));
+      EXPECT_EQ(Raised(), raised);
+      for (bool onlyThatBit : {true, false}) {
+        REALobject block = host().NewMemoryBlock(onlyThatBit ? only : allBut);
+        RBBoolean got = offsetForm ? tstAt(block, c.byteOffset, c.bit) : tst(block, c.bit);
+        EXPECT_EQ(got, inside && onlyThatBit ? 1 : 0);
+        EXPECT_EQ(Raised(), raised);
+      }
+    }
+  }
+}
+
+// Runs of eight bits from negative offsets, results worked out by hand: a
+// destination run in 00 00 receiving the ones of FF, or a source run in
+// FF 00 copied into 00.
+TEST_P(BlockEdges, RunsFromNegativeOffsets) {
+  struct Case {
+    const char *what;
+    RBInteger srcByte, srcBit, dstByte, dstBit;
+    Bytes copied;  // the destination afterwards; empty: raises
+  } cases[] = {
+      {"to (1, -8): from bit 0", 0, 0, 1, -8, {0xFF, 0x00}},
+      {"to (1, -4): from bit 4", 0, 0, 1, -4, {0x0F, 0xF0}},
+      {"to (2, -12): from bit 4", 0, 0, 2, -12, {0x0F, 0xF0}},
+      {"to (-1, 12): from bit 4", 0, 0, -1, 12, {0x0F, 0xF0}},
+      {"to (1, -1): from bit 7", 0, 0, 1, -1, {0x01, 0xFE}},
+      {"to (0, -1): bit 7 of the byte before", 0, 0, 0, -1, {}},
+      {"to (-1, 7): the byte before", 0, 0, -1, 7, {}},
+      {"to (2, -8): byte 1", 0, 0, 2, -8, {0x00, 0xFF}},
+      {"to (2, -7): one bit past the end", 0, 0, 2, -7, {}},
+      {"from (1, -8): bit 0", 1, -8, 0, 0, {0xFF}},
+      {"from (-1, 8): bit 0", -1, 8, 0, 0, {0xFF}},
+      {"from (2, -12): bit 4", 2, -12, 0, 0, {0xF0}},
+      {"from (0, -1): the byte before", 0, -1, 0, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Strings raised = c.copied.empty() ? kRaised : Strings();
+    REALobject ones = host().NewMemoryBlock({0xFF});
+    REALobject to = host().NewMemoryBlock({0x00, 0x00});
+    if (c.srcByte != 0 || c.srcBit != 0) {
+      REALobject from = host().NewMemoryBlock({0xFF, 0x00});
+      REALobject dst = host().NewMemoryBlock({0x00});
+      copy(from, c.srcByte, c.srcBit, dst, 0, 0, 8);
+      EXPECT_EQ(host().Bytes(dst), c.copied.empty() ? Bytes{0x00} : c.copied);
+      EXPECT_EQ(Raised(), raised);
+      EXPECT_EQ(compare(from, c.srcByte, c.srcBit, dst, 0, 0, 8), c.copied.empty() ? 0 : 1);
+      EXPECT_EQ(Raised(), raised);
+      continue;
+    }
+    copy(ones, 0, 0, to, c.dstByte, c.dstBit, 8);
+    EXPECT_EQ(host().Bytes(to), c.copied.empty() ? Bytes(2, 0x00) : c.copied);
+    EXPECT_EQ(Raised(), raised);
+    // The same run compared with the ones, and with a byte that differs in
+    // its last bit.
+    REALobject other = host().NewMemoryBlock({0xFE});
+    EXPECT_EQ(compare(to, c.dstByte, c.dstBit, ones, 0, 0, 8), c.copied.empty() ? 0 : 1);
+    EXPECT_EQ(Raised(), raised);
+    EXPECT_EQ(compare(other, 0, 0, to, c.dstByte, c.dstBit, 8), 0);
+    EXPECT_EQ(Raised(), raised);
+  }
+}
+
+// A Nil block in any place of any bit method: NilObjectException, raised
+// once, before the other block is asked anything, whatever the count; no
+// block changes and CompareBits and BitTst return False.
+TEST_P(BlockEdges, ANilBlockRaisesNilObjectExceptionAndReachesNothing) {
+  REALobject block = host().NewMemoryBlock({0xA5, 0x3C});
+  host().ClearLog();
+  const std::vector<std::pair<const char *, std::function<RBBoolean()>>> calls = {
+      {"BitSet", [&] { return set(nullptr, 3), RBBoolean(0); }},
+      {"BitClr", [&] { return clr(nullptr, 3), RBBoolean(0); }},
+      {"BitTst", [&] { return tst(nullptr, 3); }},
+      {"BitSet with offset", [&] { return setAt(nullptr, 1, -3), RBBoolean(0); }},
+      {"BitClr with offset", [&] { return clrAt(nullptr, 1, 3), RBBoolean(0); }},
+      {"BitTst with offset", [&] { return tstAt(nullptr, 0, 3); }},
+      {"CopyBitsTo, Nil source", [&] { return copy(nullptr, 0, 0, block, 0, 0, 8), RBBoolean(0); }},
+      {"CopyBitsTo, Nil destination",
+       [&] { return copy(block, 0, 0, nullptr, 0, 0, 8), RBBoolean(0); }},
+      {"CopyBitsTo, both Nil", [&] { return copy(nullptr, 0, 0, nullptr, 0, 0, 8), RBBoolean(0); }},
+      {"CopyBitsTo of 0 bits", [&] { return copy(block, 0, 0, nullptr, 0, 0, 0), RBBoolean(0); }},
+      {"CopyBitsTo of -5 bits", [&] { return copy(nullptr, 0, 0, block, 0, 0, -5), RBBoolean(0); }},
+      {"CompareBits, Nil blockA", [&] { return compare(nullptr, 0, 0, block, 0, 0, 8); }},
+      {"CompareBits, Nil blockB", [&] { return compare(block, 0, 0, nullptr, 0, 0, 8); }},
+      {"CompareBits of 0 bits", [&] { return compare(nullptr, 0, 0, block, 0, 0, 0); }},
+      {"CompareBits of 0 bits, Nil blockB", [&] { return compare(block, 0, 0, nullptr, 0, 0, 0); }},
+  };
+  for (const auto &call : calls) {
+    SCOPED_TRACE(call.first);
+    EXPECT_EQ(call.second(), 0);
+    EXPECT_EQ(Raised(), Strings{"NilObjectException"});
+    Strings asked = host().Calls();
+    host().ClearLog();
+    ASSERT_EQ(asked.size(), 4u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0], "pluginObjectType(\"NilObjectException\")");
+    EXPECT_EQ(asked[2].rfind("RuntimeRaiseException(NilObjectException#", 0), 0u) << asked[2];
+    EXPECT_EQ(host().Bytes(block), (Bytes{0xA5, 0x3C}));
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "plugin_test.h"
+#include "VHBrimtool3/declarations.h"
 
 namespace vhtest {
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "appkit_standin.h"
 #include "events_fixture.h"
@@ -61,7 +62,10 @@ TEST_F(CocoaDesktopInput, SetMouseWarpsThePointerToTruncatedGlobalCoordinates) {
     EXPECT_EQ(appkit_standin::Calls(), Strings{c.call});
   }
   setMouse(1e12, -1e12);
-  EXPECT_EQ(appkit_standin::Pointer().x, 2147483647.0);
+  // The truncated coordinates as AppKit's CGFloat holds them (a float on
+  // 32-bit macOS: 2^31 - 1 rounds to 2^31).
+  using CocoaFloat = std::conditional_t<sizeof(void *) == 8, double, float>;
+  EXPECT_EQ(appkit_standin::Pointer().x, static_cast<double>(static_cast<CocoaFloat>(2147483647)));
   EXPECT_EQ(appkit_standin::Pointer().y, -2147483648.0);
 }
 

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include "VHBrimtool3/declarations.h"
+
 namespace vhtest {
 namespace {
 
@@ -101,7 +104,7 @@ class DesktopInput : public Brimtool3 {
 };
 
 TEST_F(DesktopInput, SetMouseTruncatesTowardZero) {
-  auto setMouse = Method<SetMouseFn>(kEvents, "SetMouse(x as Double,y as Double)");
+  auto setMouse = Method<SetMouseFn>(kEvents, vh3::kSetMouse);
   struct Case {
     double x, y;
     LONG wantX, wantY;
@@ -115,7 +118,7 @@ TEST_F(DesktopInput, SetMouseTruncatesTowardZero) {
 }
 
 TEST_F(DesktopInput, GetMouseGivesNewPointsInTheForegroundWindowsClientCoordinates) {
-  auto getMouse = Method<GetMouseFn>(kEvents, "GetMouse() as REALbasic.Point");
+  auto getMouse = Method<GetMouseFn>(kEvents, vh3::kGetMouse);
   FrontWindow window(200, 150, 300, 200);
   ASSERT_EQ(GetForegroundWindow(), window.handle());
   const POINT origin = window.ClientOrigin();
@@ -149,7 +152,7 @@ TEST_F(DesktopInput, GetMouseGivesNewPointsInTheForegroundWindowsClientCoordinat
 }
 
 TEST_F(DesktopInput, CursorBlinkIsTrueOnlyForACaretThatDoesNotBlink) {
-  BooleanFn cursorBlink = Boolean("CursorBlink as Boolean");
+  BooleanFn cursorBlink = Boolean(vh3::kCursorBlink);
   struct Case {
     UINT blinkTime;
     RBBoolean want;
@@ -162,7 +165,7 @@ TEST_F(DesktopInput, CursorBlinkIsTrueOnlyForACaretThatDoesNotBlink) {
 }
 
 TEST_F(DesktopInput, DoubleClickTimeIsTheSettingInSixteenthsTruncated) {
-  IntegerFn doubleClickTime = Integer("DoubleClickTime as Integer");
+  IntegerFn doubleClickTime = Integer(vh3::kDoubleClickTime);
   struct Case {
     UINT milliseconds;
     RBInteger want;
@@ -181,9 +184,9 @@ TEST_F(DesktopInput, RectangleSettingsReportTheLargerSide) {
     UINT setWidth, setHeight;
     int widthMetric, heightMetric;
   } rectangles[] = {
-      {"DoubleClickDistance() as Integer", SPI_SETDOUBLECLKWIDTH, SPI_SETDOUBLECLKHEIGHT,
+      {vh3::kDoubleClickDistance, SPI_SETDOUBLECLKWIDTH, SPI_SETDOUBLECLKHEIGHT,
        SM_CXDOUBLECLK, SM_CYDOUBLECLK},
-      {"DragThreshold() as Integer", SPI_SETDRAGWIDTH, SPI_SETDRAGHEIGHT, SM_CXDRAG, SM_CYDRAG},
+      {vh3::kDragThreshold, SPI_SETDRAGWIDTH, SPI_SETDRAGHEIGHT, SM_CXDRAG, SM_CYDRAG},
   };
   struct Case {
     UINT width, height;
@@ -201,37 +204,88 @@ TEST_F(DesktopInput, RectangleSettingsReportTheLargerSide) {
   }
 }
 
+const struct Button {
+  const char *declaration;
+  DWORD down, up;
+} kButtons[] = {
+    {vh3::kLeftButtonIsDown, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
+    {vh3::kRightButtonIsDown, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
+    {vh3::kMiddleButtonIsDown, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
+};
+
+// Sends one mouse event into the pointer's window and takes it from this
+// thread's queue.
+void SendButton(DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
+  PumpMessages();
+}
+
 // Each button reads as down after its press has been taken from the queue,
 // and as up after its release; the other two buttons stay up meanwhile.
 TEST_F(DesktopInput, ButtonsFollowTheInputTheThreadHasTaken) {
-  struct Button {
-    const char *declaration;
-    DWORD down, up;
-  } buttons[] = {
-      {"LeftButtonIsDown as Boolean", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP},
-      {"RightButtonIsDown as Boolean", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP},
-      {"MiddleButtonIsDown as Boolean", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP},
-  };
   FrontWindow window(100, 100, 200, 200);
   const POINT origin = window.ClientOrigin();
   SetCursorPos(origin.x + 100, origin.y + 100);
   PumpMessages();
-
-  auto send = [](DWORD flags) {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
-    PumpMessages();
-  };
-  for (const Button &pressed : buttons) {
-    send(pressed.down);
-    for (const Button &b : buttons) {
+  for (const Button &pressed : kButtons) {
+    SendButton(pressed.down);
+    for (const Button &b : kButtons) {
       EXPECT_EQ(Boolean(b.declaration)(), &b == &pressed ? 1 : 0)
           << b.declaration << " while " << pressed.declaration << " is pressed";
     }
-    send(pressed.up);
+    SendButton(pressed.up);
     EXPECT_EQ(Boolean(pressed.declaration)(), 0) << pressed.declaration << " after release";
+  }
+}
+
+// One call of a button member on a thread of its own, which has no window
+// and has taken no input; and, beside it, what the system's asynchronous
+// state (GetAsyncKeyState) says on that thread.
+struct OtherThreadAnswer {
+  BooleanFn member;
+  int virtualKey;
+  RBBoolean answer = 0;
+  bool asyncDown = false;
+};
+
+DWORD WINAPI AskOnThisThread(void *context) {
+  auto *ask = static_cast<OtherThreadAnswer *>(context);
+  ask->answer = ask->member();
+  ask->asyncDown = (static_cast<uint16_t>(GetAsyncKeyState(ask->virtualKey)) & 0x8000u) != 0;
+  return 0;
+}
+
+// While the main thread, whose window took the press, holds a button down,
+// a member called on another thread answers that thread's own input state,
+// in which no button was ever pressed: False. (The system's asynchronous
+// state there says the button is down.) The Help says so.
+TEST_F(DesktopInput, ButtonsOnAnotherThreadAnswerThatThreadsOwnInputState) {
+  const int virtualKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+  FrontWindow window(100, 100, 200, 200);
+  const POINT origin = window.ClientOrigin();
+  SetCursorPos(origin.x + 100, origin.y + 100);
+  PumpMessages();
+  for (size_t i = 0; i < 3; ++i) {
+    const Button &pressed = kButtons[i];
+    SendButton(pressed.down);
+    OtherThreadAnswer ask;
+    ask.member = Boolean(pressed.declaration);
+    ask.virtualKey = virtualKeys[i];
+    HANDLE thread = CreateThread(nullptr, 0, &AskOnThisThread, &ask, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    const RBBoolean onMain = ask.member();
+    std::printf("%s while held: main thread %s, other thread %s (GetAsyncKeyState there: %s)\n",
+                pressed.declaration, onMain ? "True" : "False", ask.answer ? "True" : "False",
+                ask.asyncDown ? "down" : "up");
+    EXPECT_EQ(onMain, 1) << pressed.declaration;
+    EXPECT_EQ(ask.answer, 0) << pressed.declaration;
+    EXPECT_TRUE(ask.asyncDown) << pressed.declaration;
+    SendButton(pressed.up);
   }
 }
 

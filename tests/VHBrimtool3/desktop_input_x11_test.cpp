@@ -209,7 +209,8 @@ TEST_F(X11Events, GetMouseFollowsTheWindowManagersActiveWindow) {
   EXPECT_EQ(Mouse(), std::make_optional(std::make_pair(310, 240)));
 }
 
-TEST_F(X11Events, ButtonsFollowTheRealButtons) {
+// The server holds the buttons' state, so every thread reads the same.
+TEST_F(X11Events, ButtonsFollowTheRealButtonsOnEveryThread) {
   struct Case {
     unsigned button;  // X's numbering: 1 left, 2 middle, 3 right
     RBBoolean left, middle, right;
@@ -220,6 +221,12 @@ TEST_F(X11Events, ButtonsFollowTheRealButtons) {
     EXPECT_EQ(left(), c.left) << c.button;
     EXPECT_EQ(middle(), c.middle) << c.button;
     EXPECT_EQ(right(), c.right) << c.button;
+    RBBoolean onOther[3] = {9, 9, 9};
+    std::thread other([&] { onOther[0] = left(), onOther[1] = middle(), onOther[2] = right(); });
+    other.join();
+    EXPECT_EQ(onOther[0], c.left) << c.button << " on another thread";
+    EXPECT_EQ(onOther[1], c.middle) << c.button << " on another thread";
+    EXPECT_EQ(onOther[2], c.right) << c.button << " on another thread";
     XTestFakeButtonEvent(display_, c.button, False, CurrentTime);
     XSync(display_, False);
     EXPECT_EQ(left() | middle() | right(), 0) << c.button;

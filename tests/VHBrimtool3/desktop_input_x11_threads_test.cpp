@@ -47,9 +47,9 @@ struct Events {
     host.Reset();
     if (!plugin.Main()) return;
     host.SetLogging(false);
-    left = host.FunctionAs<ButtonFn>(kEvents, "LeftButtonIsDown as Boolean");
-    right = host.FunctionAs<ButtonFn>(kEvents, "RightButtonIsDown as Boolean");
-    doubleClickTime = host.FunctionAs<NumberFn>(kEvents, "DoubleClickTime as Integer");
+    left = host.FunctionAs<ButtonFn>(kEvents, vh3::kLeftButtonIsDown);
+    right = host.FunctionAs<ButtonFn>(kEvents, vh3::kRightButtonIsDown);
+    doubleClickTime = host.FunctionAs<NumberFn>(kEvents, vh3::kDoubleClickTime);
   }
   bool Ready() const { return left && right && doubleClickTime; }
 

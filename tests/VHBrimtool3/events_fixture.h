@@ -14,15 +14,15 @@ class WithEvents : public Fixture {
   using Fixture::Fixture;
 
   void FindEvents() {
-    setMouse = Find<void (*)(double, double)>("SetMouse(x as Double,y as Double)");
-    getMouse = Find<REALobject (*)()>("GetMouse() as REALbasic.Point");
-    cursorBlink = Find<RBBoolean (*)()>("CursorBlink as Boolean");
-    doubleClickTime = Find<RBInteger (*)()>("DoubleClickTime as Integer");
-    left = Find<RBBoolean (*)()>("LeftButtonIsDown as Boolean");
-    right = Find<RBBoolean (*)()>("RightButtonIsDown as Boolean");
-    middle = Find<RBBoolean (*)()>("MiddleButtonIsDown as Boolean");
-    doubleClickDistance = Find<RBInteger (*)()>("DoubleClickDistance() as Integer");
-    dragThreshold = Find<RBInteger (*)()>("DragThreshold() as Integer");
+    setMouse = Find<void (*)(double, double)>(vh3::kSetMouse);
+    getMouse = Find<REALobject (*)()>(vh3::kGetMouse);
+    cursorBlink = Find<RBBoolean (*)()>(vh3::kCursorBlink);
+    doubleClickTime = Find<RBInteger (*)()>(vh3::kDoubleClickTime);
+    left = Find<RBBoolean (*)()>(vh3::kLeftButtonIsDown);
+    right = Find<RBBoolean (*)()>(vh3::kRightButtonIsDown);
+    middle = Find<RBBoolean (*)()>(vh3::kMiddleButtonIsDown);
+    doubleClickDistance = Find<RBInteger (*)()>(vh3::kDoubleClickDistance);
+    dragThreshold = Find<RBInteger (*)()>(vh3::kDragThreshold);
   }
 
   void (*setMouse)(double, double) = nullptr;

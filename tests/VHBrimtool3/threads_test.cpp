@@ -6,6 +6,7 @@
 
 #include "brimtool3_fixture.h"
 #include "run_together.h"
+#include "VHBrimtool3/declarations.h"
 
 namespace vhtest {
 namespace {
@@ -35,19 +36,16 @@ TEST(BitMethodThreads, SeparateBlocksFromSeveralThreadsRightAfterAStart) {
   standin::PluginLibrary plugin(standin::PluginPath("VHBrimtool3"));
   ASSERT_TRUE(plugin.Loaded()) << plugin.Error();
   ASSERT_TRUE(plugin.Main());
-  const auto set = host.FunctionAs<BitFn>(kBitwise, "BitSet(extends data as MemoryBlock,bit as Integer)");
-  const auto clr = host.FunctionAs<BitFn>(kBitwise, "BitClr(extends data as MemoryBlock,bit as Integer)");
+  const auto set = host.FunctionAs<BitFn>(kBitwise, vh3::kBitSet);
+  const auto clr = host.FunctionAs<BitFn>(kBitwise, vh3::kBitClr);
   const auto tst = host.FunctionAs<TestFn>(
-      kBitwise, "BitTst(extends data as MemoryBlock,bit as Integer) as Boolean");
+      kBitwise, vh3::kBitTst);
   const auto copy = host.FunctionAs<CopyFn>(
       kBitwise,
-      "CopyBitsTo(extends src as MemoryBlock,srcByteOffset as Integer, srcBitOffset as Integer, "
-      "dest as MemoryBlock,dstByteOffset as Integer, dstBitOffset as Integer,bitCount as Integer)");
+      vh3::kCopyBitsTo);
   const auto compare = host.FunctionAs<CompareFn>(
       kBitwise,
-      "CompareBits(extends blockA as MemoryBlock,byteOffsetA as Integer, bitOffsetA as Integer, "
-      "blockB as MemoryBlock,byteOffsetB as Integer, bitOffsetB as Integer,bitCount as Integer) "
-      "as Boolean");
+      vh3::kCompareBits);
   ASSERT_TRUE(set && clr && tst && copy && compare);
 
   std::vector<REALobject> data, copies;

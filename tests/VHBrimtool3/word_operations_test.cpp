@@ -10,12 +10,12 @@ class WordOperations : public Brimtool3 {
   void SetUp() override {
     Brimtool3::SetUp();
     Start();
-    hiWord = Method<int32_t (*)(int32_t)>(kBitwise, "HiWord(value as Int32) as Int32");
-    loWord = Method<int32_t (*)(int32_t)>(kBitwise, "LoWord(value as Int32) as Int32");
-    swap16 = Method<int16_t (*)(int16_t)>(kBitwise, "Endian16Swap(value as Int16) as Int16");
-    swap32 = Method<int32_t (*)(int32_t)>(kBitwise, "Endian32Swap(value as Int32) as Int32");
+    hiWord = Method<int32_t (*)(int32_t)>(kBitwise, vh3::kHiWord);
+    loWord = Method<int32_t (*)(int32_t)>(kBitwise, vh3::kLoWord);
+    swap16 = Method<int16_t (*)(int16_t)>(kBitwise, vh3::kEndian16Swap);
+    swap32 = Method<int32_t (*)(int32_t)>(kBitwise, vh3::kEndian32Swap);
     shift = Method<int32_t (*)(int32_t, int32_t)>(kBitwise,
-                                                  "BitShift(op as Int32,bit as Int32) as Int32");
+                                                  vh3::kBitShift);
   }
   int32_t (*hiWord)(int32_t) = nullptr;
   int32_t (*loWord)(int32_t) = nullptr;

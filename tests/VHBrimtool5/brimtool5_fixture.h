@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "appkit_standin.h"
+#include "VHBrimtool5/declarations.h"
 #include "plugin_test.h"
 
 namespace vhtest {
@@ -23,13 +24,10 @@ namespace vhtest {
 using Strings = std::vector<std::string>;
 
 constexpr const char *kDockTile = "OSXDockTile";
-constexpr const char *kShowsGet = "ShowsWindowApplicationBadge(owner as Window) as Boolean";
-constexpr const char *kShowsSet =
-    "ShowsWindowApplicationBadge(owner as Window, assigns value as Boolean)";
-constexpr const char *kDesktopShowsGet =
-    "ShowsWindowApplicationBadge(owner as DesktopWindow) as Boolean";
-constexpr const char *kDesktopShowsSet =
-    "ShowsWindowApplicationBadge(owner as DesktopWindow, assigns value as Boolean)";
+using vh5::kDesktopShowsGet;
+using vh5::kDesktopShowsSet;
+using vh5::kShowsGet;
+using vh5::kShowsSet;
 
 typedef REALstring (*GetLabelFn)();
 typedef void (*SetLabelFn)(REALstring);
@@ -82,7 +80,7 @@ class Brimtool5 : public PluginTest {
 
   // The Window forms, or with `desktop` the DesktopWindow forms.
   RBBoolean Shows(REALobject owner, bool desktop = false) {
-    auto fn = host().FunctionAs<GetShowsFn>(kDockTile, desktop ? kDesktopShowsGet : kShowsGet);
+    auto fn = Method<GetShowsFn>(kDockTile, desktop ? kDesktopShowsGet : kShowsGet);
     EXPECT_NE(fn, nullptr);
     int live = appkit_standin::LiveStrings();
     RBBoolean result = fn ? fn(owner) : 0xEE;
@@ -91,7 +89,7 @@ class Brimtool5 : public PluginTest {
   }
 
   void SetShows(REALobject owner, RBBoolean value, bool desktop = false) {
-    auto fn = host().FunctionAs<SetShowsFn>(kDockTile, desktop ? kDesktopShowsSet : kShowsSet);
+    auto fn = Method<SetShowsFn>(kDockTile, desktop ? kDesktopShowsSet : kShowsSet);
     ASSERT_NE(fn, nullptr);
     int live = appkit_standin::LiveStrings();
     fn(owner, value);

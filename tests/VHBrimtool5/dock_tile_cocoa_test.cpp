@@ -10,6 +10,16 @@ namespace {
 
 using appkit_standin::NativeWindow;
 
+// What AppKit can answer for a BOOL: on Intel Macs (and GCC's runtime) a
+// signed char, any byte; on Apple silicon a C bool, 0 or 1 only, which the
+// caller takes as it is. The arm64 slice is checked with the answers it can
+// get.
+#if defined(VH_MACOS_PLUGIN_DIR) && defined(__aarch64__)
+constexpr bool kBoolIsAnyByte = false;
+#else
+constexpr bool kBoolIsAnyByte = true;
+#endif
+
 // --- Label ---------------------------------------------------------------------
 
 TEST_F(Brimtool5, LabelWithoutBadgeReadsAsTheEmptyString) {
@@ -192,6 +202,7 @@ TEST_F(Brimtool5, OnlyAnAnswerByteOfExactlyOneReadsTrue) {
     RBBoolean expected;
   } cases[] = {{0, 0}, {1, 1}, {2, 0}, {0x80, 0}, {0xFF, 0}};
   for (const auto &c : cases) {
+    if (!kBoolIsAnyByte && c.answer > 1) continue;
     appkit_standin::SetShowsBadgeAnswer(native, c.answer);
     EXPECT_EQ(Shows(window), c.expected) << "answer byte " << int{c.answer};
   }
@@ -199,7 +210,9 @@ TEST_F(Brimtool5, OnlyAnAnswerByteOfExactlyOneReadsTrue) {
 
 TEST_F(Brimtool5, HandleIsReadAtTheHostsWordSize) {
   // The stand-in's windows live on the heap, above 4 GiB on this machine: a
-  // handle cut to 32 bits would send to a wrong address and crash.
+  // handle cut to 32 bits would send to a wrong address and crash. (A
+  // 32-bit host's handle is 32 bits: nothing to cut.)
+  if (sizeof(void *) == 4) GTEST_SKIP() << "a 32-bit process";
   NativeWindow native = appkit_standin::NewWindow();
   ASSERT_GT(static_cast<uintptr_t>(native), uintptr_t{UINT32_MAX}) << "the check needs a high address";
   appkit_standin::SetShowsBadgeAnswer(native, 1);
@@ -248,7 +261,7 @@ TEST_F(Brimtool5, DesktopWindowBadgeIsReadAndSetThroughTheOwnersOwnHandle) {
   EXPECT_EQ(host().References(window), 1);
   // The Window forms' true-window method is neither loaded nor used.
   host().ClearLog();
-  appkit_standin::SetShowsBadgeAnswer(native, 2);
+  appkit_standin::SetShowsBadgeAnswer(native, kBoolIsAnyByte ? 2 : 0);
   EXPECT_EQ(Shows(window, true), 0);
   EXPECT_EQ(Count(host().Calls(), "REALLoadObjectMethod("), 0);
 }

@@ -1,5 +1,6 @@
-// Start-up of VHBrimtool5: the names asked, the two kept entries, and the
-// OSXDockTile record member for member.
+// Start-up of VHBrimtool5: the names asked, the two kept entries, and that
+// the OSXDockTile record's members are distinct functions (the members
+// themselves are pinned by tests/catalogues/VHBrimtool5.txt).
 #include <set>
 
 #include "brimtool5_fixture.h"
@@ -27,49 +28,17 @@ TEST_F(Brimtool5, SecondStartFetchesOnlyTheKeptEntriesAndRegistersAgain) {
   EXPECT_EQ(host().Classes()[0].address, host().Classes()[1].address);
 }
 
-TEST_F(Brimtool5, ClassRecordHoldsExactlyTheSharedLabelAndTheBadgeFormsForBothWindowClasses) {
+// The catalogue pins every member of the record; what it cannot show is
+// that each accessor and each form has a function of its own.
+TEST_F(Brimtool5, EveryMemberOfTheRecordHasAFunctionOfItsOwn) {
   Start();
   const standin::ClassRecord *cls = host().Class(kDockTile);
   ASSERT_NE(cls, nullptr);
-  const REALclassDefinition &raw = cls->raw;
-  EXPECT_EQ(cls->superName, std::nullopt);
-  ExpectSharedMembersOnly(raw);
-  // No interface list at all: null, not the empty text.
-  EXPECT_EQ(raw.interfaces, nullptr);
-  EXPECT_EQ(raw.sharedPropertyCount, 1u);
-  EXPECT_EQ(raw.sharedMethodCount, 4u);
-
   ASSERT_EQ(cls->sharedProperties.size(), 1u);
-  const standin::PropertyRecord &label = cls->sharedProperties[0];
-  EXPECT_EQ(label.group, std::nullopt);
-  EXPECT_EQ(label.name, "Label");
-  EXPECT_EQ(label.type, "String");
-  EXPECT_EQ(label.flags, 0u);
-  EXPECT_NE(label.getter, nullptr);
-  EXPECT_NE(label.setter, nullptr);
-  EXPECT_NE(label.getter, label.setter);
-  EXPECT_EQ(label.param, 0);
-  EXPECT_EQ(label.editor, nullptr);
-  EXPECT_EQ(label.enumCount, 0u);
-  EXPECT_EQ(label.enumEntries, nullptr);
-  EXPECT_EQ(label.attributeCount, 0u);
-  EXPECT_EQ(label.attributes, nullptr);
-
-  ASSERT_EQ(cls->sharedMethods.size(), 4u);
-  const char *declarations[] = {kShowsGet, kShowsSet, kDesktopShowsGet, kDesktopShowsSet};
-  for (size_t i = 0; i < 4; ++i) {
-    const standin::MethodRecord &m = cls->sharedMethods[i];
-    EXPECT_EQ(m.declaration, declarations[i]);
-    EXPECT_NE(m.function, nullptr);
-    EXPECT_EQ(m.setterFunction, nullptr);
-    EXPECT_EQ(m.flags, 0u);
-    EXPECT_EQ(m.attributeCount, 0u);
-    EXPECT_EQ(m.attributes, nullptr);
-  }
-  std::set<const void *> functions;
+  std::set<const void *> functions = {cls->sharedProperties[0].getter,
+                                      cls->sharedProperties[0].setter};
   for (const auto &m : cls->sharedMethods) functions.insert(m.function);
-  EXPECT_EQ(functions.size(), 4u) << "each form has a function of its own";
-  EXPECT_EQ(host().Rejected(), Strings());
+  EXPECT_EQ(functions.size(), 2u + cls->sharedMethods.size());
 }
 
 TEST_F(Brimtool5, WithoutRegisterClassNothingIsRegisteredAndTheNextStartAsksAgain) {

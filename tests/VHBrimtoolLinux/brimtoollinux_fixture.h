@@ -1,7 +1,7 @@
 // A fresh VHBrimtoolLinux for each test: a new stand-in host, the library
-// loaded anew (so the UUID engine's statics start as at load), the real clock
-// and kernel behind it. Also: running part of a test in a child process, in
-// namespaces of its own.
+// loaded in the test's own process (so the UUID engine's statics start as at
+// load), the real clock and kernel behind it. Also: running part of a test
+// in a child process, in namespaces of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "VHBrimtoolLinux/declarations.h"
 #include "interpose.h"
 #include "plugin_test.h"
 #include "standin_host.h"
@@ -28,9 +29,9 @@ namespace vhtest {
 
 constexpr const char *kEthernet = "VornhaldEthernetUtilities";
 constexpr const char *kGUID = "VornhaldGUIDUtilities";
-constexpr const char *kGenerateGUID = "GenerateGUID(formated as Boolean) as String";
-constexpr const char *kGetAddress = "GetEthernetAddress(iID as Integer) as String";
-constexpr const char *kGetCount = "GetEthernetAddressCount() as Integer";
+using vhlinux::kGenerateGUID;
+using vhlinux::kGetAddress;
+using vhlinux::kGetCount;
 
 using GenerateGUIDFn = REALstring (*)(int32_t);
 using GetAddressFn = REALstring (*)(RBInteger);

@@ -1,7 +1,5 @@
-// Start-up of VHBrimtoolLinux: what it asks the host for, in which order, and
-// the two module records it hands over.
-#include <cstring>
-
+// Start-up of VHBrimtoolLinux: what it asks the host for and in which order
+// (the records' members are pinned by tests/catalogues/VHBrimtoolLinux.txt).
 #include "brimtoollinux_fixture.h"
 
 namespace vhtest {
@@ -16,42 +14,6 @@ TEST_F(BrimtoolLinux, FirstStartAnnouncesVersionThenKeepsBuilderThenRegistersBot
                                    "PluginRegisterModule(VornhaldEthernetUtilities)",
                                    "PluginRegisterModule(VornhaldGUIDUtilities)"}));
   EXPECT_EQ(host().Rejected(), Strings());
-}
-
-TEST_F(BrimtoolLinux, ModuleRecordsCarryExactlyTheirMethods) {
-  Start();
-  struct Expected {
-    const char *module;
-    Strings declarations;
-  };
-  const Expected expected[] = {
-      {kEthernet, {kGetAddress, kGetCount}},
-      {kGUID, {kGenerateGUID}},
-  };
-  for (const auto &e : expected) {
-    SCOPED_TRACE(e.module);
-    const standin::ModuleRecord *record = host().Module(e.module);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->raw.version, 13u);
-    ASSERT_EQ(record->methods.size(), e.declarations.size());
-    for (size_t i = 0; i < e.declarations.size(); ++i) {
-      const standin::MethodRecord &m = record->methods[i];
-      EXPECT_EQ(m.declaration, e.declarations[i]);
-      EXPECT_NE(m.function, nullptr);
-      EXPECT_EQ(m.setterFunction, nullptr);
-      EXPECT_EQ(m.flags, 20u);
-      EXPECT_EQ(m.attributeCount, 0u);
-      EXPECT_EQ(m.attributes, nullptr);
-    }
-    // Every member after the method count is empty.
-    REALmoduleDefinition tail = record->raw;
-    tail.version = 0;
-    tail.name = nullptr;
-    tail.methods = nullptr;
-    tail.methodCount = 0;
-    const REALmoduleDefinition empty{};
-    EXPECT_EQ(std::memcmp(&tail, &empty, sizeof tail), 0);
-  }
 }
 
 TEST_F(BrimtoolLinux, SecondStartKeepsRegistrationEntryButAsksForBuilderAgain) {

@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-#include "ethernet_walk.h"
+#include "ethernet_walk_win32.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "VHBrimtoolLinux/declarations.h"
 #include "plugin_test.h"
 #include "run_together.h"
 
@@ -39,9 +42,9 @@ class BrimtoolLinuxDll : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     Start();
-    generate_ = Method<GenerateGUIDFn>(kGUID, "GenerateGUID(formated as Boolean) as String");
-    count_ = Method<GetCountFn>(kEthernet, "GetEthernetAddressCount() as Integer");
-    address_ = Method<GetAddressFn>(kEthernet, "GetEthernetAddress(iID as Integer) as String");
+    generate_ = Method<GenerateGUIDFn>(kGUID, vhlinux::kGenerateGUID);
+    count_ = Method<GetCountFn>(kEthernet, vhlinux::kGetCount);
+    address_ = Method<GetAddressFn>(kEthernet, vhlinux::kGetAddress);
     generateTime_ = reinterpret_cast<GenerateTimeFn>(plugin_->Symbol("uuid_generate_time"));
     ASSERT_NE(generateTime_, nullptr);
   }
@@ -250,16 +253,58 @@ TEST_F(BrimtoolLinuxDll, EthernetAddressesAreTheKernelsNonLoopbackInterfaces) {
   }
 }
 
-// A program ends (ExitProcess, or a return from main) while four threads are
-// inside the engine: Windows ends the threads, possibly holding its lock,
-// then detaches the DLL, which must neither wait for the lock nor touch the
-// engine's state. Every run must end, promptly, with the program's status.
+// Runs of a program that ends (ExitProcess, or a return from main) while
+// its threads are inside the engine: Windows ends the threads, possibly
+// holding the engine's lock or anything else they held, then detaches the
+// DLL, which must run nothing that could wait on them (a C runtime's exit
+// path takes its own lock and the heap's). Every run must end, promptly,
+// with the program's status.
+struct ExitRuns {
+  const char *how;   // "exit" (ExitProcess) or "return" (from main)
+  const char *what;  // "uuid" (uuid_generate_time) or "guid" (GenerateGUID)
+  int threads;
+  int runs;
+};
+
+// A count from the environment, or `otherwise`.
+int RunsFrom(const char *name, int otherwise) {
+  const char *set = std::getenv(name);
+  const int runs = set ? std::atoi(set) : 0;
+  return runs > 0 ? runs : otherwise;
+}
+
+// The runs for many threads: VH_EXIT_RUNS each, 50 by default (a few
+// seconds in all, on two cores too).
+int ManyThreadRuns() { return RunsFrom("VH_EXIT_RUNS", 50); }
+
+// The runs whose threads call GenerateGUID through the stand-in host:
+// VH_EXIT_GUID_RUNS each, none by default. Under Wine 8 these hang now and
+// then for a reason of Wine's own: the threads it ends at ExitProcess may
+// die inside ntdll's address-wait spin lock (the host's lock and the heap's
+// are contended here), and the ending thread then spins on that lock for
+// ever. A program without the plugin whose threads share an SRW lock hangs
+// so far more often.
+int GUIDRuns() { return RunsFrom("VH_EXIT_GUID_RUNS", 0); }
+
 TEST(BrimtoolLinuxDllExit, AProgramEndingWhileItsThreadsMakeUuidsEndsEveryTime) {
   const std::string dll = standin::PluginPath("VHBrimtoolLinux");
-  for (const char *how : {"exit", "return"}) {
-    for (int run = 0; run < 5; ++run) {
-      SCOPED_TRACE(::testing::Message() << how << ", run " << run);
-      std::string command = std::string("\"") + VH_EXIT_CHILD + "\" \"" + dll + "\" " + how;
+  const int many = ManyThreadRuns();
+  const ExitRuns series[] = {
+      {"exit", "uuid", 4, 5},
+      {"return", "uuid", 4, 5},
+      {"exit", "uuid", 16, many},
+      {"exit", "uuid", 64, many},
+      {"exit", "guid", 16, GUIDRuns()},
+      {"exit", "guid", 64, GUIDRuns()},
+  };
+  for (const ExitRuns &each : series) {
+    if (each.runs == 0) continue;
+    int hung = 0;
+    for (int run = 0; run < each.runs; ++run) {
+      SCOPED_TRACE(::testing::Message() << each.how << ", " << each.threads << " threads ("
+                                        << each.what << "), run " << run);
+      std::string command = std::string("\"") + VH_EXIT_CHILD + "\" \"" + dll + "\" " + each.how +
+                            " " + std::to_string(each.threads) + " " + each.what;
       STARTUPINFOA startup{};
       startup.cb = sizeof startup;
       PROCESS_INFORMATION process{};
@@ -267,14 +312,22 @@ TEST(BrimtoolLinuxDllExit, AProgramEndingWhileItsThreadsMakeUuidsEndsEveryTime) 
                                  nullptr, &startup, &process))
           << command << ": error " << GetLastError();
       const DWORD waited = WaitForSingleObject(process.hProcess, 20000);
-      if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+      if (waited != WAIT_OBJECT_0) {
+        ++hung;
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 5000);
+      }
       EXPECT_EQ(waited, WAIT_OBJECT_0) << "the program did not end";
       DWORD status = 0;
       GetExitCodeProcess(process.hProcess, &status);
-      EXPECT_EQ(status, 7u);
+      if (waited == WAIT_OBJECT_0) {
+        EXPECT_EQ(status, 7u);
+      }
       CloseHandle(process.hThread);
       CloseHandle(process.hProcess);
     }
+    std::printf("end by %s with %d threads (%s): %d of %d runs hung\n", each.how, each.threads,
+                each.what, hung, each.runs);
   }
 }
 

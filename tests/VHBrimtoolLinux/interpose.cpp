@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -14,11 +15,13 @@
 namespace vhtest {
 namespace {
 
-bool gClockHeld = false;
+// Set by the test's thread while no other thread reads the clock; the
+// count is shared by every thread that reads a held clock.
+std::atomic<bool> gClockHeld{false};
 ClockReading gReading{};
-int gReadsBeforeNext = -1;  // -1: no change scheduled
+int gReadsBeforeNext = -1;  // -1: no change scheduled (one reading thread only)
 ClockReading gNext{};
-int gReads = 0;
+std::atomic<int> gReads{0};
 int64_t gSwingSeconds = 0;  // 0: no swing
 
 bool gIoctlFaulty = false;
@@ -67,10 +70,12 @@ extern "C" __attribute__((visibility("default"))) int gettimeofday(struct timeva
     tv->tv_usec = static_cast<suseconds_t>(now.tv_nsec / 1000);
     return 0;
   }
-  ++gReads;
-  if (gReadsBeforeNext == 0) gReading = gNext;
-  if (gReadsBeforeNext >= 0) --gReadsBeforeNext;
-  tv->tv_sec = static_cast<time_t>(gReading.seconds + (gReads % 2 ? gSwingSeconds : 0));
+  const int reads = gReads.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (gReadsBeforeNext >= 0) {
+    if (gReadsBeforeNext == 0) gReading = gNext;
+    --gReadsBeforeNext;
+  }
+  tv->tv_sec = static_cast<time_t>(gReading.seconds + (reads % 2 ? gSwingSeconds : 0));
   tv->tv_usec = static_cast<suseconds_t>(gReading.microseconds);
   return 0;
 }

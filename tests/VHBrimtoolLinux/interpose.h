@@ -15,6 +15,9 @@ struct ClockReading {
   int32_t microseconds;
 };
 
+// Set by the test's thread while no other thread reads the clock. Any number
+// of threads may read a held or swinging clock; a scheduled change
+// (HoldClockThen) serves one reading thread only.
 // The clock reads `reading` from now on; the read count starts again at 0.
 void HoldClock(ClockReading reading);
 // The next `reads` reads give `reading`, every later one `next`.

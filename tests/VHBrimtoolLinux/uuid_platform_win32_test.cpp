@@ -9,8 +9,8 @@
 #include <ctime>
 #include <set>
 
-#include "uuid.h"
-#include "uuid_platform.h"
+#include "random_uuids.h"
+#include "uuid_platform_win32.h"
 
 namespace vh {
 namespace uuid_platform {
@@ -82,7 +82,7 @@ TEST(UuidPlatformWin32, TheRandomSourceIsTheSystemGeneratorAndFillsEveryByte) {
     EXPECT_FALSE(reads[0][i] == 0xA5 && reads[1][i] == 0xA5 && reads[2][i] == 0xA5) << i;
   }
   // The engine opens it like the random device elsewhere.
-  EXPECT_EQ(uuid_engine::RandomSource(), 0);
+  EXPECT_EQ(vhtest::RandomSource(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The UUID engine and the process it runs in: a forked child draws its own
-// state, an unloaded library keeps no descriptor.
+// state, a library loaded again is the same library with its one descriptor.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,24 +58,25 @@ TEST_F(BrimtoolLinux, AForkedChildNeverMakesAUuidOfItsParent) {
   EXPECT_EQ(shared.size(), 0u) << "UUIDs made by both parent and child";
 }
 
-TEST_F(BrimtoolLinux, UnloadingTheLibraryClosesItsRandomDevice) {
-  // Each round loads the library anew and makes one UUID, which opens the
-  // device; the next load must find it closed again.
-  const auto before = OpenDescriptors();
+// The fork handlers keep the library loaded: a host that unloads it and
+// loads it again gets the same library back, with the engine's state (the
+// same node) and its one descriptor of the random device, however often.
+TEST_F(BrimtoolLinux, ReloadingGivesBackTheSameLibraryWithItsOneDescriptor) {
   auto devices = [] {
     int n = 0;
     for (const auto &[fd, target] : OpenDescriptors()) n += target == "/dev/urandom" ? 1 : 0;
     return n;
   };
   const int baseline = devices();
+  const uint64_t node = Make(uuid_).second & ~uint64_t{0xFFFF};
+  ASSERT_EQ(devices(), baseline + 1);
   for (int round = 0; round < 200; ++round) {
     Load();
-    Make(uuid_);
+    ASSERT_EQ(Make(uuid_).second & ~uint64_t{0xFFFF}, node) << "a new engine in round " << round;
     ASSERT_EQ(devices(), baseline + 1) << "round " << round;
   }
   plugin_.reset();
-  EXPECT_EQ(devices(), baseline);
-  EXPECT_EQ(OpenDescriptors().size(), before.size());
+  EXPECT_EQ(devices(), baseline + 1);
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
-// The engine's random UUIDs and random fill, which the plugin carries but
-// does not export, linked in directly.
+// The engine's random source and fill, which the plugin keeps hidden, linked
+// in directly, and the random UUIDs made from them.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "uuid.h"
+#include "random_uuids.h"
 
+namespace vhtest {
 namespace {
-
-using namespace vh::uuid_engine;
 
 TEST(UuidRandom, RandomUuidsAreVersionFourVariantTenAndDiffer) {
   std::set<std::string> seen;
@@ -37,3 +36,4 @@ TEST(UuidRandom, AFillOfNoBytesWritesNothing) {
 }
 
 }  // namespace
+}  // namespace vhtest

@@ -20,16 +20,48 @@ using bitcases::Bytes;
 using bitcases::Case;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+#define VH_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define VH_ASAN 1
+#endif
+#endif
+#if VH_ASAN
 constexpr bool kSanitized = true;
+}  // namespace
+#include <sanitizer/asan_interface.h>
+namespace {
 #else
 constexpr bool kSanitized = false;
 #endif
+
+// Under AddressSanitizer, the bytes of `buffer` before `first` and after
+// `last` are unreadable while it lives, so a read outside a run placed
+// inside a larger buffer is reported (before `first` only from its 8-byte
+// granule on: AddressSanitizer keeps no finer state there).
+class OnlyReadable {
+ public:
+  OnlyReadable(Bytes &buffer, const uint8_t *first, const uint8_t *last) : buffer_(buffer) {
+#if VH_ASAN
+    uint8_t *begin = buffer.data(), *end = buffer.data() + buffer.size();
+    ASAN_POISON_MEMORY_REGION(begin, static_cast<size_t>(first - begin));
+    ASAN_POISON_MEMORY_REGION(last + 1, static_cast<size_t>(end - (last + 1)));
 #else
-constexpr bool kSanitized = false;
+    (void)first;
+    (void)last;
 #endif
+  }
+  ~OnlyReadable() {
+#if VH_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(buffer_.data(), buffer_.size());
+#endif
+  }
+  OnlyReadable(const OnlyReadable &) = delete;
+  OnlyReadable &operator=(const OnlyReadable &) = delete;
+
+ private:
+  Bytes &buffer_;
+};
 
 uint64_t EnvNumber(const char *name, uint64_t otherwise) {
   const char *text = std::getenv(name);
@@ -176,23 +208,22 @@ Generated Generate(Rng &rng, Kind kind) {
     if (rng.Percent(50)) {
       int64_t bit = c.bitB + rng.Range(0, c.count - 1);
       int64_t byte = c.byteB + (bit >> 3);
-      if (bit % 8 >= 0)
-        other[static_cast<size_t>(byte)] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+      other[static_cast<size_t>(byte)] ^= static_cast<uint8_t>(0x80u >> (bit & 7));
     }
   }
   return out;
 }
 
 // The kernels this processor offers the engine: every width it runs (16
-// always), and the 64-byte compare both with and without permutes where it
+// always), each compare both with and without the aligned reads where it
 // has them.
 std::vector<bits::KernelChoice> KernelChoices() {
   std::vector<bits::KernelChoice> choices;
   for (int limit : {16, 32, 64}) {
-    for (bool permutes : {false, true}) {
-      bits::KernelChoice k = bits::LimitKernels(limit, permutes);
+    for (bool aligned : {false, true}) {
+      bits::KernelChoice k = bits::LimitKernels(limit, aligned);
       if (choices.empty() || choices.back().width != k.width ||
-          choices.back().permutes != k.permutes) {
+          choices.back().aligned != k.aligned) {
         choices.push_back(k);
       }
     }
@@ -202,7 +233,7 @@ std::vector<bits::KernelChoice> KernelChoices() {
 }
 
 std::string Name(const bits::KernelChoice &k) {
-  return std::to_string(k.width) + (k.permutes ? " with permutes" : "");
+  return std::to_string(k.width) + (k.aligned ? " aligned" : "");
 }
 
 // Runs `share` of the run's cases of one kind, taking turns with every
@@ -220,7 +251,7 @@ void RunRandom(Kind kind, double share, uint64_t stream) {
   } restore;
   for (uint64_t i = 0; i < cases; ++i) {
     const bits::KernelChoice &k = choices[static_cast<size_t>(i % choices.size())];
-    bits::LimitKernels(k.width, k.permutes);
+    bits::LimitKernels(k.width, k.aligned);
     Rng rng(seed ^ (stream << 56) ^ (i * 0xD1B54A32D192ED03u));
     Generated g = Generate(rng, kind);
     std::string difference = bitcases::Check(g.c, g.a, g.b);
@@ -291,10 +322,10 @@ TEST(BitRunsSweep, RunsOfAboutAThousandBits) {
 
 // Long compares at different in-byte positions, with the two runs at every
 // offset from each other within a 64-byte line, at lengths where the
-// aligned loop of the 64-byte kernels starts, ends early or late: equal
-// runs compare equal under every kernel, and a single differing bit (at the
-// start, in the first bytes, in the loop, in the last bytes, at the end)
-// is found.
+// aligned loops of the kernels start, end early or late: equal runs compare
+// equal under every kernel, a single differing bit (at the start, in the
+// first bytes, in the loop, in the last bytes, at the end) is found, and
+// (under AddressSanitizer) no kernel reads outside the runs' bytes.
 void FlipBit(uint8_t *base, int64_t bit) {
   base[bit >> 3] = static_cast<uint8_t>(base[bit >> 3] ^ (0x80u >> (bit & 7)));
 }
@@ -323,8 +354,11 @@ TEST(BitRunsSweep, LongComparesAtEveryLineOffset) {
         for (int64_t flip : {int64_t(-1), int64_t(0), int64_t(37), int64_t(500),
                              count / 2, count - 300, count - 1}) {
           if (flip >= 0) FlipBit(baseB, bitB + flip);
+          // Only the runs' own bytes are readable meanwhile.
+          OnlyReadable onlyA(a, baseA + (bitA >> 3), baseA + ((bitA + count - 1) >> 3));
+          OnlyReadable onlyB(b, baseB + (bitB >> 3), baseB + ((bitB + count - 1) >> 3));
           for (const bits::KernelChoice &k : choices) {
-            bits::LimitKernels(k.width, k.permutes);
+            bits::LimitKernels(k.width, k.aligned);
             ASSERT_EQ(bits::CompareRuns(baseA, bitA, baseB, bitB, count), flip < 0)
                 << "kernels " << Name(k) << ", " << bytes << " bytes, a " << offset
                 << " bytes past a line, bit " << bitA << ", bit " << flip << " changed";
@@ -362,7 +396,8 @@ TEST(BitRunsSweep, RepeatAroundTheWordByWordLimit) {
 
 // Known results, so that the walk itself is held to the numbering: bit 0 is
 // a byte's most significant bit, a run may overlap itself, and a negative
-// bit position has no bit.
+// bit position counts back from the base: bit -1 is bit 7 of the byte
+// before it.
 TEST(BitRunsKnown, CopyResults) {
   struct Known {
     const char *what;
@@ -396,9 +431,19 @@ TEST(BitRunsKnown, CopyResults) {
        1,
        70,
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x80}},
-      // Bit -8 is the top bit of the byte before the base; bits -7 to -1
-      // have no position: they read as 0 and aren't written.
-      {"negative bit offsets", {0xFF, 0xFF}, 1, -8, {0x00, 0x00}, 1, -4, 12, {0x00, 0x0F}},
+      // From bit 0 of byte 0 to bit 4 of byte 0, both counted back from byte 1.
+      {"negative bit offsets", {0xFF, 0xFF}, 1, -8, {0x00, 0x00}, 1, -4, 12, {0x0F, 0xFF}},
+      {"bit -1 is bit 7 of the byte before", {0x01, 0x00}, 1, -1, {0x00, 0x00}, 2, -2, 2,
+       {0x00, 0x02}},
+      {"100 bits, bit -3 of byte 2 to bit -20 of byte 3",
+       {0x00, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       2,
+       -3,
+       Bytes(14, 0x00),
+       3,
+       -20,
+       100,
+       {0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
   };
   for (const Known &k : cases) {
     for (bool fast : {false, true}) {

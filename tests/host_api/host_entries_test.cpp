@@ -1,5 +1,6 @@
 // The cached host-entry lookups every deliverable uses: asked on first use,
-// kept when found, asked again while missing.
+// kept when found, asked again while missing; what is kept for a start is
+// asked again after the next REALPluginMain.
 #include <gtest/gtest.h>
 
 #include "host.h"
@@ -43,6 +44,42 @@ TEST(HostEntries, AnEntryFetchedAtStartHoldsTheLatestAnswerEvenANullOne) {
   host::FetchAtStart(host::kStartBuildString);
   EXPECT_EQ(host::fetched::BuildString("ab", 2), nullptr);
   EXPECT_EQ(Host().Asked(), (Strings{"REALBuildString", "REALBuildString"}));
+  Host().Reset();
+}
+
+TEST(HostEntries, AStartsValueIsAskedAgainAfterTheNextStartAndAProcesssIsNot) {
+  Host().Reset();
+  int asked = 0;
+  auto find = [&asked] { return ++asked, &asked; };
+  static host::Kept<int *, host::Lifetime::kProcess> forProcess;
+  static host::Kept<int *, host::Lifetime::kStart> forStart, nullForStart;
+  forProcess.Get(find);
+  forStart.Get(find);
+  nullForStart.Keep(nullptr);
+  int *kept = &asked;
+  EXPECT_TRUE(nullForStart.Holds(&kept));
+  EXPECT_EQ(kept, nullptr);
+  forProcess.Get(find);
+  forStart.Get(find);
+  EXPECT_EQ(asked, 2);
+  REALPluginMain(&standin::Host::Resolve);
+  forProcess.Get(find);
+  forStart.Get(find);
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(nullForStart.Holds(&kept));
+  Host().Reset();
+}
+
+TEST(HostEntries, AnEntryFetchedAtStartIsUsedInsteadOfTheCachedOne) {
+  Host().Reset();
+  REALPluginMain(&standin::Host::Resolve);
+  host::FetchAtStart(host::kStartUnlockObject);
+  host::FetchAtStart(host::kStartLoadObjectMethod);
+  REALobject block = Host().NewMemoryBlock({1, 2});
+  host::LoadObjectMethod(block, "Operator_Convert() As Ptr");
+  host::UnlockObject(block);
+  EXPECT_EQ(Host().Asked(),
+            (Strings{"RegisterPluginVersion", "REALUnlockObject", "REALLoadObjectMethod"}));
   Host().Reset();
 }
 

@@ -1,9 +1,13 @@
 // The Mach-O loader against small macOS libraries built from fixture.c: what
 // it asks the resolver and binds, what it starts and exports, and the files
-// it refuses with an error instead of reading outside them.
+// it refuses with an error instead of reading outside them; on each machine
+// its own slice (x86_64, arm64, or the i386 library), and there Apple's
+// conventions where they differ from this machine's.
 #include "macho_image.h"
 
 #include <gtest/gtest.h>
+
+#include "apple_call.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,8 +26,19 @@ using Strings = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 
 const std::string kDir = MACHO_FIXTURES;
-const std::string kThin = kDir + "/x86_64.dylib";
+const std::string kArch = MACHO_HOST_ARCH;  // this machine's slice
+const std::string kThin = kDir + "/" + kArch + ".dylib";
+// A universal library with this machine's slice and the other's; i386 has
+// none.
 const std::string kUniversal = kDir + "/universal.dylib";
+constexpr bool k32Bit = sizeof(void *) == 4;
+#if defined(__x86_64__)
+constexpr uint32_t kHostCpu = 0x01000007;
+#elif defined(__aarch64__)
+constexpr uint32_t kHostCpu = 0x0100000C;
+#else
+constexpr uint32_t kHostCpu = 7;
+#endif
 constexpr const char *kSystem = "/usr/lib/libSystem.B.dylib";
 constexpr const char *kFixtureHost = "/usr/lib/libfixturehost.dylib";
 
@@ -41,9 +56,11 @@ uint32_t U32(const Bytes &b, size_t at) {
 void Put32(Bytes &b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 void Put64(Bytes &b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, 8); }
 
+constexpr size_t kHeaderSize = k32Bit ? 28 : 32;
+
 // The offset of the first load command `cmd` of a thin file.
 size_t Command(const Bytes &b, uint32_t cmd) {
-  size_t at = 32;
+  size_t at = kHeaderSize;
   for (uint32_t i = 0; i < U32(b, 16); ++i, at += U32(b, at + 4)) {
     if (U32(b, at) == cmd) return at;
   }
@@ -60,6 +77,7 @@ int HostAdd(int a, int b) {
 int gHostBase = 1000;
 int gHostOptional = 7;
 void StubBinder() { ADD_FAILURE() << "dyld_stub_binder was called"; }
+int NoOpen(const char *, int, ...) { return -1; }
 
 class MachOImage : public ::testing::Test {
  protected:
@@ -71,6 +89,7 @@ class MachOImage : public ::testing::Test {
       {{kFixtureHost, "_fixture_host_base"}, &gHostBase},
       {{kFixtureHost, "_fixture_host_optional"}, &gHostOptional},
       {{kSystem, "_strlen"}, reinterpret_cast<void *>(&strlen)},
+      {{kSystem, "_open"}, reinterpret_cast<void *>(&NoOpen)},
       {{kSystem, "dyld_stub_binder"}, reinterpret_cast<void *>(&StubBinder)},
   };
   Strings asked_;  // "library symbol", in order
@@ -104,11 +123,16 @@ TEST_F(MachOImage, BindsEachImportFromItsLibraryAndStartsOnceAllAreBound) {
   ASSERT_NE(image, nullptr);
   Strings asked = asked_;
   std::sort(asked.begin(), asked.end());
-  EXPECT_EQ(asked, (Strings{"/usr/lib/libSystem.B.dylib _strlen",
-                            "/usr/lib/libSystem.B.dylib dyld_stub_binder",
-                            "/usr/lib/libfixturehost.dylib _fixture_host_add",
-                            "/usr/lib/libfixturehost.dylib _fixture_host_base",
-                            "/usr/lib/libfixturehost.dylib _fixture_host_optional"}));
+  Strings expected = {"/usr/lib/libSystem.B.dylib _open",
+                      "/usr/lib/libSystem.B.dylib _strlen",
+                      "/usr/lib/libSystem.B.dylib dyld_stub_binder",
+                      "/usr/lib/libfixturehost.dylib _fixture_host_add",
+                      "/usr/lib/libfixturehost.dylib _fixture_host_base",
+                      "/usr/lib/libfixturehost.dylib _fixture_host_optional"};
+  // The i386 library calls every import through a pointer bound at load
+  // (cmake/toolchains/macos-i386-cc.sh): no lazy binding, no stub binder.
+  if (k32Bit) expected.erase(expected.begin() + 2);
+  EXPECT_EQ(asked, expected);
   // The initialiser called a lazily bound import, so it ran after binding.
   EXPECT_EQ(gAdds, (std::vector<std::pair<int, int>>{{40, 2}}));
   EXPECT_EQ(Get<int (*)()>(*image, "_fixture_started")(), 42);
@@ -121,7 +145,8 @@ TEST_F(MachOImage, BindsEachImportFromItsLibraryAndStartsOnceAllAreBound) {
   EXPECT_EQ(Get<size_t (*)(int)>(*image, "_fixture_word_length")(2), 5u);
 }
 
-TEST_F(MachOImage, TakesTheX86_64SliceOfAUniversalFile) {
+TEST_F(MachOImage, TakesThisMachinesSliceOfAUniversalFile) {
+  if (k32Bit) GTEST_SKIP() << "no universal file has an i386 slice";
   auto image = Load(kUniversal);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Get<int (*)(int, int)>(*image, "_fixture_add")(5, 6), 1011);
@@ -174,7 +199,10 @@ TEST_F(MachOImage, AnImportWithoutAnAnswerFromItsOwnLibraryIsAnError) {
        },
        "no stand-in for _strlen from /usr/lib/libSystem.B.dylib"},
   };
-  for (const Case &c : cases) {
+  for (Case c : cases) {
+    if (k32Bit && std::string(c.what) == "stub binder") continue;  // none asked
+    // The i386 linker keeps no weak-import flag on a plain pointer.
+    if (k32Bit && std::string(c.what) == "weak import") c.error.resize(c.error.size() - 14);
     SetUp();
     auto saved = answers_;
     c.change(answers_);
@@ -187,7 +215,7 @@ TEST_F(MachOImage, AnImportWithoutAnAnswerFromItsOwnLibraryIsAnError) {
   }
 }
 
-TEST_F(MachOImage, FilesWithoutAnX86_64ImageAreRefused) {
+TEST_F(MachOImage, FilesWithoutThisMachinesImageAreRefused) {
   const std::string text = ::testing::TempDir() + "/not-macho.txt";
   std::ofstream(text) << "#!/bin/sh\necho hello\n";
   const std::string empty = ::testing::TempDir() + "/empty.dylib";
@@ -200,9 +228,23 @@ TEST_F(MachOImage, FilesWithoutAnX86_64ImageAreRefused) {
       {empty, "not a Mach-O file (too short)"},
       {text, "not a Mach-O file"},
       {"/proc/self/exe", "not a Mach-O file"},  // this test program: ELF
-      {kDir + "/arm64.dylib", "a Mach-O file for arm64, not x86_64"},
-      {kDir + "/arm64-only.dylib", "universal file without an x86_64 slice (it has arm64)"},
   };
+  std::vector<Case> foreign;
+  if (kArch == "x86_64") {
+    foreign = {{kDir + "/arm64.dylib", "a Mach-O file for arm64, not x86_64"},
+               {kDir + "/arm64-only.dylib", "universal file without an x86_64 slice (it has arm64)"}};
+  } else if (kArch == "arm64") {
+    foreign = {{kDir + "/x86_64.dylib", "a Mach-O file for x86_64, not arm64"},
+               {kDir + "/x86_64-only.dylib", "universal file without an arm64 slice (it has x86_64)"}};
+  } else {
+    foreign = {{kDir + "/x86_64.dylib", "a 64-bit Mach-O file, not i386"},
+               {kUniversal, "universal file without an i386 slice (it has x86_64, arm64)"}};
+  }
+  for (const Case &c : foreign) {
+    std::string error;
+    EXPECT_EQ(Load(c.path, &error), nullptr) << c.path;
+    EXPECT_EQ(error, c.path + ": " + c.error);
+  }
   for (const Case &c : cases) {
     std::string error;
     EXPECT_EQ(Load(c.path, &error), nullptr) << c.path;
@@ -214,24 +256,26 @@ uint32_t BigEndian32(const Bytes &b, size_t at) {
   return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
-// Where the x86_64 slice of a universal file ends.
-size_t X86_64SliceEnd(const Bytes &b) {
+// Where this machine's slice of a universal file ends.
+size_t HostSliceEnd(const Bytes &b) {
   for (uint32_t i = 0; i < BigEndian32(b, 4); ++i) {
     const size_t entry = 8 + 20 * i;
-    if (BigEndian32(b, entry) == 0x01000007) return BigEndian32(b, entry + 8) + BigEndian32(b, entry + 12);
+    if (BigEndian32(b, entry) == kHostCpu) return BigEndian32(b, entry + 8) + BigEndian32(b, entry + 12);
   }
-  ADD_FAILURE() << "no x86_64 slice";
+  ADD_FAILURE() << "no " << kArch << " slice";
   return 0;
 }
 
 // Every prefix of the thin file, and of the universal one up to the end of
-// its x86_64 slice in steps: the image's last segment reaches the slice's
-// end, so each must be refused, and none may be read past (the asan tier
-// checks that).
+// this machine's slice in steps: the image's last segment reaches the
+// slice's end, so each must be refused, and none may be read past (the asan
+// tier checks that).
 TEST_F(MachOImage, EveryTruncatedFileIsAnError) {
-  for (const auto &[path, step] : {std::pair{kThin, size_t{1}}, std::pair{kUniversal, size_t{97}}}) {
+  std::vector<std::pair<std::string, size_t>> files = {{kThin, 1}};
+  if (!k32Bit) files.emplace_back(kUniversal, 97);
+  for (const auto &[path, step] : files) {
     const Bytes whole = ReadFile(path);
-    const size_t end = path == kThin ? whole.size() : X86_64SliceEnd(whole);
+    const size_t end = path == kThin ? whole.size() : HostSliceEnd(whole);
     for (size_t length = 0; length < end; length += step) {
       std::string error;
       auto image = macho::Image::Load(Bytes(whole.begin(), whole.begin() + length), "cut",
@@ -245,7 +289,12 @@ TEST_F(MachOImage, EveryTruncatedFileIsAnError) {
 
 TEST_F(MachOImage, ContradictoryFilesAreErrors) {
   const Bytes thin = ReadFile(kThin);
-  constexpr uint32_t kSegment = 0x19, kDyldInfoOnly = 0x80000022;
+  constexpr uint32_t kSegment = k32Bit ? 0x01 : 0x19, kDyldInfoOnly = 0x80000022;
+  // A segment's file offset, of the image's word size.
+  auto putOffset = [](Bytes &b) {
+    if (k32Bit) Put32(b, Command(b, kSegment) + 32, 0xFFFFF000);
+    else Put64(b, Command(b, kSegment) + 40, ~uint64_t{0} - 4095);
+  };
   // The first opcode of a stream with the given high nibble.
   auto opcode = [](const Bytes &b, uint32_t streamField, uint8_t op) {
     const size_t info = Command(b, kDyldInfoOnly);
@@ -264,9 +313,9 @@ TEST_F(MachOImage, ContradictoryFilesAreErrors) {
       {"command count", [](Bytes &b) { Put32(b, 16, 1000); },
        "load command " + std::to_string(U32(thin, 16)) + " runs past the load commands"},
       {"commands' size", [](Bytes &b) { Put32(b, 20, 0xFFFFFFF0); }, "load commands cut short"},
-      {"command size", [](Bytes &b) { Put32(b, 36, 0); }, "load command 0 runs past the load commands"},
-      {"segment offset", [](Bytes &b) { Put64(b, Command(b, kSegment) + 40, ~uint64_t{0} - 4095); },
-       "segment __TEXT lies beyond the end of the file"},
+      {"command size", [](Bytes &b) { Put32(b, kHeaderSize + 4, 0); },
+       "load command 0 runs past the load commands"},
+      {"segment offset", putOffset, "segment __TEXT lies beyond the end of the file"},
       {"bind info offset", [](Bytes &b) { Put32(b, Command(b, kDyldInfoOnly) + 16, 0x7FFFFFF0); },
        "bind info lies beyond the end of the file"},
       {"rebase segment",
@@ -283,14 +332,72 @@ TEST_F(MachOImage, ContradictoryFilesAreErrors) {
     EXPECT_EQ(error.rfind("bad: " + c.error, 0), 0u) << c.what << ": " << error;
   }
 
-  // A universal file whose x86_64 slice lies beyond its end.
+  // A universal file whose slice for this machine lies beyond its end.
+  if (k32Bit) return;
   Bytes universal = ReadFile(kUniversal);
   for (size_t entry = 8; entry < 8 + 2 * 20; entry += 20) {
-    if (BigEndian32(universal, entry) == 0x01000007) universal[entry + 8] = 0x7F;  // offset
+    if (BigEndian32(universal, entry) == kHostCpu) universal[entry + 8] = 0x7F;  // offset
   }
   std::string error;
   EXPECT_EQ(macho::Image::Load(universal, "bad", Resolver(), &error), nullptr);
-  EXPECT_EQ(error, "bad: the x86_64 slice lies beyond the end of the file");
+  EXPECT_EQ(error, "bad: the " + kArch + " slice lies beyond the end of the file");
 }
+
+// Apple's callers extend an argument narrower than 32 bits, and Apple's
+// code relies on it: fixture_widen(signed char, unsigned short) adds the
+// registers as they come. A caller that leaves their upper bits unset (as
+// AAPCS64 and System V allow, and GCC does: on aarch64 it passes the
+// unsigned short 65534 as -2) gets a wrong sum; through
+// CallerExtended, as the tests call a Mach-O image's methods, the sum is
+// right whatever the bits above.
+TEST_F(MachOImage, NarrowArgumentsReachTheImageExtendedAsApplesCallersPassThem) {
+  auto image = Load(kThin);
+  ASSERT_NE(image, nullptr);
+  using Widen = int (*)(signed char, unsigned short);
+  using Dirty = int (*)(uint32_t, uint32_t);  // the same registers, bits above set
+  const Widen widen = Get<Widen>(*image, "_fixture_widen");
+  constexpr uint32_t c = 0x12345685, s = 0x9876FFFE;  // -123 and 65534 below
+  auto dirty = [](Widen fn) { return reinterpret_cast<Dirty>(reinterpret_cast<void (*)()>(fn)); };
+  EXPECT_EQ(macho::CallerExtended(widen)(-123, 65534), 65411);
+  EXPECT_EQ(dirty(macho::CallerExtended(widen))(c, s), 65411);
+#if defined(__aarch64__)
+  // The difference itself: the image's own code does not extend.
+  EXPECT_NE(dirty(widen)(c, s), 65411);
+#endif
+}
+
+#if defined(__aarch64__)
+// Calls fn(argument) with x18 set to `sentinel`; x18 as the call left it.
+extern "C" uint64_t CallWithX18(uint64_t (*fn)(uint64_t), uint64_t argument, uint64_t sentinel);
+asm(".text\n"
+    ".globl CallWithX18\n"
+    ".type CallWithX18, %function\n"
+    "CallWithX18:\n"
+    "  stp x29, x30, [sp, #-32]!\n"
+    "  mov x29, sp\n"
+    "  str x18, [sp, #16]\n"
+    "  mov x18, x2\n"
+    "  mov x3, x0\n"
+    "  mov x0, x1\n"
+    "  blr x3\n"
+    "  mov x0, x18\n"
+    "  ldr x18, [sp, #16]\n"
+    "  ldp x29, x30, [sp], #32\n"
+    "  ret\n"
+    ".size CallWithX18, .-CallWithX18\n");
+
+// x18 is Apple's platform register: Apple's code never uses it, even a
+// function that wants every register (fixture_busy, which compiled for
+// Linux uses x18), so whatever this machine's code leaves there is safe,
+// and nothing needs bridging.
+TEST_F(MachOImage, ApplesCodeLeavesX18Alone) {
+  auto image = Load(kThin);
+  ASSERT_NE(image, nullptr);
+  auto busy = Get<uint64_t (*)(uint64_t)>(*image, "_fixture_busy");
+  constexpr uint64_t kSentinel = 0x5AFE18185AFE1818u;
+  EXPECT_EQ(CallWithX18(busy, 7, kSentinel), kSentinel);
+  EXPECT_EQ(CallWithX18(busy, 7, 0), 0u);
+}
+#endif
 
 }  // namespace

@@ -18,13 +18,14 @@ uint32_t U32BigEndian(const std::vector<unsigned char> &b, size_t at) {
                             : 0;
 }
 
-// One thin 64-bit Mach-O at `at`: its architecture's name, and whether it is
-// a dynamic library; false when there is none there.
+// One thin Mach-O at `at` (64-bit, or 32-bit i386): its architecture's
+// name, and whether it is a dynamic library; false when there is none there.
 bool ReadMachOSlice(const std::vector<unsigned char> &b, size_t at, std::string *arch, bool *dylib) {
-  if (U32(b, at) != 0xFEEDFACF) return false;
+  if (U32(b, at) != 0xFEEDFACF && U32(b, at) != 0xFEEDFACE) return false;
   switch (U32(b, at + 4)) {
     case 0x01000007: *arch = "x86_64"; break;
     case 0x0100000C: *arch = "arm64"; break;
+    case 7: *arch = "i386"; break;
     default: *arch = "cpu " + std::to_string(U32(b, at + 4)); break;
   }
   *dylib = U32(b, at + 12) == 6;  // MH_DYLIB
@@ -84,7 +85,6 @@ BinaryFormat ReadBinaryFormat(const std::string &path) {
   if (b.size() >= 4 && (U32(b, 0) == 0xFEEDFACF || U32(b, 0) == 0xFEEDFACE)) {
     f.kind = BinaryFormat::MachO;
     f.bits = U32(b, 0) == 0xFEEDFACF ? 64 : 32;
-    if (f.bits == 32) return f;
     ReadMachOSlice(b, 0, &f.slices, &f.sharedObject);
     return f;
   }

@@ -5,6 +5,8 @@
 // rendered by a browser.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 
 #include "binary_format.h"
 #include "run_process.h"
+#include "vh_platforms.h"
 
 namespace fs = std::filesystem;
 
@@ -90,30 +93,20 @@ std::string TestName(const std::string &text) {
   return name;
 }
 
-// What each platform folder must hold: the plugin's library for it.
-struct PlatformFolder {
-  std::string folder;
-  std::string extension;
-  BinaryFormat::Kind kind;
-  int bits;
-  uint16_t machine;
-  bool armHardFloat;
-  std::string macSlices;  // a Mach-O file's slices
-};
+// What each platform folder must hold: the plugin's library for it, as its
+// row of platforms.txt describes it.
+using PlatformFolder = vhplatforms::Platform;
+const std::vector<PlatformFolder> kPlatforms(std::begin(vhplatforms::kPlatforms),
+                                             std::end(vhplatforms::kPlatforms));
 
-const std::vector<PlatformFolder> kPlatforms = {
-    {"Windows", ".dll", BinaryFormat::Pe, 32, 0x14C, false, ""},
-    {"Windows x86-64", ".dll", BinaryFormat::Pe, 64, 0x8664, false, ""},
-    {"Windows arm64", ".dll", BinaryFormat::Pe, 64, 0xAA64, false, ""},
-    {"Mac Universal", ".dylib", BinaryFormat::MachO, 64, 0, false, "x86_64 arm64"},
-    {"Linux x86-64", ".so", BinaryFormat::Elf, 64, 62, false, ""},
-    {"Linux ARM", ".so", BinaryFormat::Elf, 32, 40, true, ""},
-    {"Linux arm64", ".so", BinaryFormat::Elf, 64, 183, false, ""},
-    {"Linux X86", ".so", BinaryFormat::Elf, 32, 3, false, ""},
-};
+// The file name's extension of a library for an operating system.
+std::string Extension(const PlatformFolder &p) {
+  const std::string os = p.os;
+  return os == "Windows" ? ".dll" : os == "macOS" ? ".dylib" : ".so";
+}
 
 // Folders that only a build on a Mac fills.
-const std::set<std::string> kMacFolders = {"Mac x86-64", "Mac arm64", "Mac Cocoa"};
+const std::set<std::string> kMacFolders = {"Mac arm64"};
 
 class PackageLayout : public ::testing::TestWithParam<std::string> {};
 
@@ -190,18 +183,21 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
   ASSERT_TRUE(fs::is_directory(dir)) << package << ": " << p.folder << " is missing";
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  ASSERT_EQ(names, std::vector<std::string>{package + p.extension});
-  std::string path = dir + "/" + package + p.extension;
+  const std::string extension = Extension(p);
+  ASSERT_EQ(names, std::vector<std::string>{package + extension});
+  std::string path = dir + "/" + package + extension;
 
+  // Its own headers and `file` (which packaging/package.sh sorts by) both
+  // say what the table says.
   BinaryFormat f = vhtest::ReadBinaryFormat(path);
-  EXPECT_EQ(f.kind, p.kind) << vhtest::Describe(f);
-  EXPECT_EQ(f.bits, p.bits) << vhtest::Describe(f);
-  EXPECT_EQ(f.machine, p.machine) << vhtest::Describe(f);
-  EXPECT_EQ(f.armHardFloat, p.armHardFloat) << vhtest::Describe(f);
-  EXPECT_EQ(f.slices, p.macSlices) << vhtest::Describe(f);
-  EXPECT_TRUE(f.sharedObject) << vhtest::Describe(f);
+  EXPECT_EQ(vhtest::Describe(f), p.format) << f.error;
+  EXPECT_TRUE(f.error.empty()) << f.error;
+  Outcome file = RunProgram({"file", "-b", path});
+  ASSERT_EQ(file.status, 0) << file.err;
+  std::string described = file.out.substr(0, file.out.find('\n'));
+  EXPECT_EQ(fnmatch(p.file, described.c_str(), 0), 0) << described << " is not " << p.file;
 
-  if (p.kind == BinaryFormat::Pe) {
+  if (f.kind == BinaryFormat::Pe) {
     // (llvm-objdump reads every machine's PE files, arm64 ones included.)
     Outcome r = RunProgram({"llvm-objdump", "-p", path});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -217,7 +213,7 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
           << p.folder << " imports " << name;
       rest = m.suffix();
     }
-  } else if (p.kind == BinaryFormat::MachO) {
+  } else if (f.kind == BinaryFormat::MachO) {
     // Every slice exports the entry point (tests/binaries/macho checks the rest) and
     // links no stand-in.
     Outcome r = RunProgram({"llvm-nm", "--arch=all", "-g", "--defined-only", "-j", path});
@@ -235,7 +231,7 @@ TEST_P(PackageLibrary, MatchesItsPlatformFolder) {
     ASSERT_EQ(used.status, 0) << used.err;
     for (const std::string &line : Lines(used.out)) {
       // Tab-indented: the install name, then each library linked.
-      if (line.empty() || line[0] != '\t' || line.find("/" + package + p.extension + " (") != std::string::npos) {
+      if (line.empty() || line[0] != '\t' || line.find("/" + package + extension + " (") != std::string::npos) {
         continue;
       }
       EXPECT_EQ(line.find("standin"), std::string::npos) << line;
@@ -266,13 +262,34 @@ struct Runner {
   std::vector<std::string> command;
 };
 
-const std::vector<Runner> kRunners = {
-    {"Linux x86-64", {kNativeHost}},
-    {"Linux ARM",
-     {"qemu-arm", "-L", "/usr/arm-linux-gnueabihf", kRoot + "/build/arm32/tools/xojo-host"}},
-    {"Linux arm64",
-     {"qemu-aarch64", "-L", "/usr/aarch64-linux-gnu", kRoot + "/build/arm64/tools/xojo-host"}},
-};
+// Whether a build leaves out the project's tools (its CMake cache sets
+// VH_TOOLS off), the command-line host among them.
+bool BuiltWithoutTools(const std::string &preset) {
+  std::ifstream cache(kRoot + "/build/" + preset + "/CMakeCache.txt");
+  std::string line;
+  while (std::getline(cache, line)) {
+    if (line == "VH_TOOLS:BOOL=OFF") return true;
+  }
+  return false;
+}
+
+// The Linux folders the tests run natively or under qemu, each with the
+// host built for its machine (where its build has one).
+std::vector<Runner> Runners() {
+  std::vector<Runner> runners;
+  for (const PlatformFolder &p : kPlatforms) {
+    const std::string runner = p.runner, machine = p.machine, preset = p.preset;
+    if (machine.empty() || BuiltWithoutTools(preset)) continue;
+    if (runner == "native") {
+      runners.push_back({p.folder, {kNativeHost}});
+    } else if (runner.rfind("qemu-", 0) == 0) {
+      std::string triplet = machine.substr(machine.rfind(' ') + 1);
+      runners.push_back({p.folder, {runner, "-L", "/usr/" + triplet,
+                                    kRoot + "/build/" + preset + "/tools/xojo-host"}});
+    }
+  }
+  return runners;
+}
 
 // A call each plugin answers the same on every Linux machine, and its output.
 struct KnownCall {
@@ -296,7 +313,7 @@ void PrintTo(const PackageRunner &p, std::ostream *os) { *os << p.package << " "
 std::vector<PackageRunner> EveryPackageAndRunner() {
   std::vector<PackageRunner> all;
   for (const std::string &package : Packages()) {
-    for (const Runner &runner : kRunners) all.push_back({package, runner});
+    for (const Runner &runner : Runners()) all.push_back({package, runner});
   }
   return all;
 }
@@ -375,9 +392,11 @@ TEST(PackageStep, LeavesOutTestBuildsAndSortsByPlugin) {
   }
   EXPECT_EQ(libraries, expected);
   // The packages it could not fill are named, with what they lack.
-  EXPECT_NE(r.out.find("MISSING: Windows, Windows x86-64, Windows arm64, Mac Universal, Linux ARM, Linux arm64, Linux X86"),
-            std::string::npos)
-      << r.out;
+  std::string missing;
+  for (const PlatformFolder &p : kPlatforms) {
+    if (std::string(p.folder) != "Linux x86-64") missing += (missing.empty() ? "" : ", ") + std::string(p.folder);
+  }
+  EXPECT_NE(r.out.find("MISSING: " + missing + " (no library built for it)"), std::string::npos) << r.out;
   std::error_code ignored;
   fs::remove_all(root, ignored);
 }
@@ -393,20 +412,6 @@ std::string Unescape(std::string text) {
     }
   }
   return text;
-}
-
-std::string Escaped(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // Owner name -> declaration lines, as the command-line host lists them for
@@ -435,9 +440,26 @@ std::map<std::string, std::vector<std::string>> ListedMembers(const std::string 
 
 class PackageHelp : public ::testing::TestWithParam<std::string> {};
 
+// The member names of an owner's declaration lines, each with its lines, in
+// the order of registration: one Help page each.
+std::vector<std::pair<std::string, std::vector<std::string>>> ByName(const std::vector<std::string> &lines) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> names;
+  for (const std::string &line : lines) {
+    std::string name = line.substr(0, line.find_first_of("( "));
+    auto it = std::find_if(names.begin(), names.end(), [&](const auto &n) { return n.first == name; });
+    if (it == names.end()) {
+      names.push_back({name, {line}});
+    } else {
+      it->second.push_back(line);
+    }
+  }
+  return names;
+}
+
 // Each package's Help has a page for every module and class its plugin
-// registers and for nothing else, and each page shows exactly the
-// declaration lines registered, in order.
+// registers and for each of their member names, and for nothing else; the
+// index links every module and class page, and each member page shows
+// exactly the declaration lines registered for its name, in order.
 TEST_P(PackageHelp, CoversExactlyItsPlugin) {
   AtExit cleanup;
   const std::string &package = GetParam();
@@ -452,12 +474,16 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
     std::string file = e.path().filename().string();
     if (file != "index.html" && e.path().extension() == ".html") pages.insert(e.path().stem().string());
   }
-  std::set<std::string> owners;
-  for (const auto &[owner, lines] : listed) owners.insert(owner);
-  EXPECT_EQ(pages, owners);
+  std::set<std::string> owners, expected;
+  for (const auto &[owner, lines] : listed) {
+    owners.insert(owner);
+    expected.insert(owner);
+    for (const auto &[name, forms] : ByName(lines)) expected.insert(owner + "." + name);
+  }
+  EXPECT_EQ(pages, expected);
 
   std::set<std::string> linked;
-  static const std::regex link("href=\"([^\"#]+)\\.html\"");
+  static const std::regex link("href=\"([^\"#:/]+)\\.html\"");  // the Help's own pages
   for (std::sregex_iterator it(index.begin(), index.end(), link), end; it != end; ++it) {
     linked.insert((*it)[1]);
   }
@@ -465,12 +491,14 @@ TEST_P(PackageHelp, CoversExactlyItsPlugin) {
 
   static const std::regex decl("<pre class=\"decl\">([^<]*)</pre>");
   for (const auto &[owner, lines] : listed) {
-    std::string page = vhtest::ReadFile(help + owner + ".html");
-    std::vector<std::string> documented;
-    for (std::sregex_iterator it(page.begin(), page.end(), decl), end; it != end; ++it) {
-      documented.push_back(Unescape((*it)[1]));
+    for (const auto &[name, forms] : ByName(lines)) {
+      std::string page = vhtest::ReadFile(help + owner + "." + name + ".html");
+      std::vector<std::string> documented;
+      for (std::sregex_iterator it(page.begin(), page.end(), decl), end; it != end; ++it) {
+        documented.push_back(Unescape((*it)[1]));
+      }
+      EXPECT_EQ(documented, forms) << owner << "." << name;
     }
-    EXPECT_EQ(documented, lines) << owner;
   }
 }
 
@@ -531,28 +559,21 @@ std::string ProjectVersion() {
 // The platform folders a package holds, as its Help names them: per
 // operating system (Windows, macOS, Linux) its processors, in this order.
 std::vector<std::string> PlatformsOf(const std::string &package) {
-  static const std::pair<const char *, const char *> kFolders[] = {
-      {"Windows", "Windows x86"},          {"Windows x86-64", "Windows x86-64"},
-      {"Windows arm64", "Windows arm64"},  {"Mac Universal", "macOS Intel and Apple silicon"},
-      {"Linux X86", "Linux x86"},          {"Linux x86-64", "Linux x86-64"},
-      {"Linux ARM", "Linux ARM"},          {"Linux arm64", "Linux arm64"}};
   std::set<std::string> folders;
   for (const auto &e : fs::directory_iterator(PluginRoot(package) + "/Build Resources")) {
     folders.insert(e.path().filename().string());
   }
   std::vector<std::string> labels;
   std::vector<std::vector<std::string>> processors;
-  for (const auto &[folder, named] : kFolders) {
-    if (!folders.erase(folder)) continue;
-    std::string os = named, rest = "";
-    size_t space = os.find(' ');
-    rest = os.substr(space + 1);
-    os = os.substr(0, space);
-    if (labels.empty() || labels.back() != os) {
-      labels.push_back(os);
+  for (const PlatformFolder &p : kPlatforms) {
+    if (!folders.erase(p.folder)) continue;
+    if (labels.empty() || labels.back() != p.os) {
+      labels.push_back(p.os);
       processors.push_back({});
     }
-    processors.back().push_back(rest);
+    // Named once where two folders hold one library (Mac x86, Mac Cocoa).
+    auto &named = processors.back();
+    if (std::find(named.begin(), named.end(), p.processors) == named.end()) named.push_back(p.processors);
   }
   EXPECT_TRUE(folders.empty()) << "a folder the Help cannot name: " << *folders.begin();
   for (size_t i = 0; i < labels.size(); ++i) {
@@ -565,12 +586,14 @@ std::vector<std::string> PlatformsOf(const std::string &package) {
 }
 
 // The index shows the project's version and the date of the build, and
-// links every registered member, overloads by their forms, under a search
-// box; every member's section has its Name | Parameters | Returns table, an
-// example, and a compatibility line naming the operating systems and
-// processors of exactly the package's folders, with what the member does:
-// one line for every platform, or one per operating system; the threads that
-// may call it; and its project types.
+// links every registered member's page, overloads by their forms, under a
+// search box; every module or class page has its Name | Parameters |
+// Returns table of members and See also; every member page has See also,
+// and each form on it its signature, sample code, the version that added it, and a
+// compatibility line naming the operating systems and processors of
+// exactly the package's folders, with what the member does: one line for
+// every platform, or one per operating system; the threads that may call
+// it; and its project types.
 TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   AtExit cleanup;
   const std::string &package = GetParam();
@@ -590,10 +613,10 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
   EXPECT_NE(index.find("<input type=\"search\" id=\"search\""), std::string::npos);
   size_t memberCount = 0;
   for (const auto &[owner, lines] : listed) {
-    for (const std::string &line : lines) {
-      ++memberCount;
-      EXPECT_NE(index.find("<code>" + Escaped(line) + "</code></li>"), std::string::npos)
-          << "the member index lacks " << owner << " " << line;
+    for (const auto &[name, forms] : ByName(lines)) {
+      memberCount += forms.size();
+      EXPECT_NE(index.find("<li><a href=\"" + owner + "." + name + ".html#"), std::string::npos)
+          << "the member index lacks " << owner << "." << name;
     }
   }
   static const std::regex indexEntry("<li><a href=\"[^\"]+\\.html#([^\"]+)\">");
@@ -611,27 +634,35 @@ TEST_P(PackageHelp, EveryMemberHasItsTableExampleAndCompatibility) {
                                  "(Desktop, Console, Web|Desktop only [^<]*)\\.</p>");
   static const std::regex platformRow("<tr><th>([^<]+)</th><td>([^<]{3,}|[^<]*<[\\s\\S]*?)</td></tr>");
   for (const auto &[owner, lines] : listed) {
-    std::string page = vhtest::ReadFile(help + owner + ".html");
+    std::string ownerPage = vhtest::ReadFile(help + owner + ".html");
+    EXPECT_NE(ownerPage.find("<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th>"), std::string::npos)
+        << owner;
+    EXPECT_NE(ownerPage.find("<h3>See also</h3>"), std::string::npos) << owner;
     size_t sections = 0;
-    for (std::sregex_iterator it(page.begin(), page.end(), section), end; it != end; ++it) {
-      ++sections;
-      std::string id = (*it)[1], body = (*it)[2];
-      EXPECT_NE(body.find("<thead><tr><th>Name</th><th>Parameters</th><th>Returns</th></tr>"),
-                std::string::npos)
-          << owner << "#" << id;
-      EXPECT_TRUE(std::regex_search(body, std::regex("<h3>Example</h3>\n<pre class=\"example\">[^<]+</pre>")))
-          << owner << "#" << id;
-      std::smatch c;
-      ASSERT_TRUE(std::regex_search(body, c, compat)) << owner << "#" << id;
-      EXPECT_EQ(c[1].str(), platformList) << owner << "#" << id;
-      std::set<std::string> rows;
-      for (std::sregex_iterator r(body.begin(), body.end(), platformRow), e; r != e; ++r) {
-        rows.insert((*r)[1]);
+    for (const auto &[name, forms] : ByName(lines)) {
+      std::string page = vhtest::ReadFile(help + owner + "." + name + ".html");
+      EXPECT_NE(page.find("<h3>See also</h3>"), std::string::npos) << owner << "." << name;
+      for (std::sregex_iterator it(page.begin(), page.end(), section), end; it != end; ++it) {
+        ++sections;
+        std::string id = (*it)[1], body = (*it)[2];
+        EXPECT_NE(body.find("<p class=\"signature\"><code>"), std::string::npos) << owner << "#" << id;
+        EXPECT_TRUE(std::regex_search(body, std::regex("<h3>Sample code</h3>\n<pre class=\"example\">[^<]+</pre>")))
+            << owner << "#" << id;
+        EXPECT_TRUE(std::regex_search(body, std::regex("<p class=\"since\">Added in version [0-9]+\\.[0-9]+\\.[0-9]+ of " +
+                                                       package + "\\.</p>")))
+            << owner << "#" << id;
+        std::smatch c;
+        ASSERT_TRUE(std::regex_search(body, c, compat)) << owner << "#" << id;
+        EXPECT_EQ(c[1].str(), platformList) << owner << "#" << id;
+        std::set<std::string> rows;
+        for (std::sregex_iterator r(body.begin(), body.end(), platformRow), e; r != e; ++r) {
+          rows.insert((*r)[1]);
+        }
+        if (rows != std::set<std::string>{"Every platform"}) {
+          EXPECT_EQ(rows, std::set<std::string>(platforms.begin(), platforms.end())) << owner << "#" << id;
+        }
+        EXPECT_NE(body.find("<p class=\"threads\">Threads: "), std::string::npos) << owner << "#" << id;
       }
-      if (rows != std::set<std::string>{"Every platform"}) {
-        EXPECT_EQ(rows, std::set<std::string>(platforms.begin(), platforms.end())) << owner << "#" << id;
-      }
-      EXPECT_NE(body.find("<p class=\"threads\">Threads: "), std::string::npos) << owner << "#" << id;
     }
     EXPECT_EQ(sections, lines.size()) << owner;
   }

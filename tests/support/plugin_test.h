@@ -1,7 +1,7 @@
 // The base of every plugin test: a new stand-in host, the plugin library
-// loaded anew for each test (so its statics start as at load) and, at the
-// end, a check that every host object and string the test and the plugin
-// created or released is accounted for.
+// loaded for each test (each test runs in a process of its own, so its
+// statics start as at load) and, at the end, a check that every host object
+// and string the test and the plugin created or released is accounted for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 // A test program built for the macOS libraries (VH_MACOS_PLUGIN_DIR defined)
 // runs their x86_64 code through the project's Mach-O loader.
 #if defined(VH_MACOS_PLUGIN_DIR)
+#include "apple_call.h"
 #include "macho_plugin.h"
 #include "macos_imports.h"
 #endif
@@ -94,8 +95,10 @@ class PluginTest : public ::testing::Test {
 
   static standin::Host &host() { return standin::Host::Get(); }
 
-  // Unloads the library, if loaded, and loads it again; then Loaded(). The
-  // macOS test programs load the library VH_MACHO_PLUGIN names, if set.
+  // Unloads the library, if loaded, and loads it again; then Loaded(). A
+  // library that keeps itself loaded (one with fork handlers, on Linux)
+  // comes back as it was. The macOS test programs load the library
+  // VH_MACHO_PLUGIN names, if set.
   void Load() {
     plugin_.reset();
     std::string path;
@@ -123,11 +126,16 @@ class PluginTest : public ::testing::Test {
   // REALPluginMain with the stand-in's resolver.
   void Start() { ASSERT_TRUE(plugin_->Main()); }
 
-  // A registered module method or shared class method, by exact declaration line.
+  // A registered module method or shared class method, by exact declaration
+  // line; a Mach-O image's called with its narrow arguments extended, as
+  // Apple's callers pass them (apple_call.h).
   template <typename Fn>
   Fn Method(const char *owner, const std::string &declaration) {
     Fn fn = host().FunctionAs<Fn>(owner, declaration);
     EXPECT_NE(fn, nullptr) << declaration;
+#if defined(VH_MACOS_PLUGIN_DIR)
+    fn = macho::CallerExtended(fn);
+#endif
     return fn;
   }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -395,6 +396,176 @@ TEST(XojoHostContainmentProcess, ThePluginsHelpersEndWithTheSession) {
     EXPECT_FALSE(Running(helper));
     if (Running(helper)) kill(helper, SIGKILL);
   }
+}
+
+// The tool in -i mode with its standard input and output on pipes, line by
+// line, as a test drives it (its error lines are not kept).
+class LiveSession {
+ public:
+  explicit LiveSession(const std::vector<std::string> &args) {
+    int in[2], out[2];
+    if (pipe(in) != 0) return;
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_ = Spawn(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  ~LiveSession() {
+    CloseInput();
+    if (output_ >= 0) close(output_);
+    if (pid_ && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  LiveSession(const LiveSession &) = delete;
+  LiveSession &operator=(const LiveSession &) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Send(const std::string &line) {
+    return write(input_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  void CloseInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+  // The next line of output without its end; empty after 20 s without one.
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (line.size() < 4096 && ReadByte(&c) && c != '\n') line += c;
+    return line;
+  }
+  // How the tool ended (its wait status), or -1 when it still runs after
+  // `seconds`.
+  int Wait(int seconds) {
+    int status = 0;
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+ private:
+  bool ReadByte(char *c) {
+    pollfd p{output_, POLLIN, 0};
+    return poll(&p, 1, 20000) == 1 && read(output_, c, 1) == 1;
+  }
+  pid_t pid_ = 0;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+// The processes `parent` has that have ended and wait to be reaped.
+int Zombies(pid_t parent) {
+  std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                     "/children");
+  int zombies = 0;
+  for (pid_t child = 0; list >> child;) {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pidText, name, state;
+    if (stat >> pidText >> name >> state && state == "Z") ++zombies;
+  }
+  return zombies;
+}
+
+// A plugin's helper forks a chain of short-lived processes (2,000 in all;
+// each ends as soon as it has forked the next one, so each is an orphan of
+// the tool, their subreaper, when it ends). The tool reaps them during the
+// session, not only at its end: none is left waiting once the chain is
+// over. And a chain still going when the session ends leaves the session's
+// own status to the tool.
+TEST(XojoHostContainmentProcess, OrphansAreReapedDuringTheSession) {
+  if (!std::string(XOJO_HOST_RUNNER).empty()) {
+    GTEST_SKIP() << "qemu-user refuses to make the tool a subreaper";
+  }
+  LiveSession tool({"--timeout", "0", "-i", kHostile});
+  ASSERT_NE(tool.pid(), 0);
+  ASSERT_TRUE(tool.Send("ForkChain 2000 True\n"));
+  ASSERT_EQ(tool.ReadLine(), "$1 = 2000");
+  int zombies = Zombies(tool.pid());
+  for (int i = 0; i < 500 && zombies > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    zombies = Zombies(tool.pid());
+  }
+  EXPECT_EQ(zombies, 0) << "ended processes still waiting 5 s after the chain";
+  // A bad line: the session's own status is 1.
+  ASSERT_TRUE(tool.Send("ForkChain 2000 False\nNoSuch\n"));
+  ASSERT_EQ(tool.ReadLine(), "$2 = 2000");
+  tool.CloseInput();
+  const int status = tool.Wait(20);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+}
+
+// A signal that ends the tool (SIGTERM from `timeout` or a service manager,
+// a terminal's SIGHUP, SIGINT and SIGQUIT) ends the session and every
+// process the plugin started, even one in a session of its own, as a normal
+// end does; then the tool ends by that signal. (Under qemu-user the tool
+// ends the session's process group instead, which a helper in a session of
+// its own leaves.)
+class XojoHostEndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(XojoHostEndingSignal, EndsTheSessionAndThePluginsProcesses) {
+  const bool emulated = !std::string(XOJO_HOST_RUNNER).empty();
+  LiveSession tool({"--timeout", "0", "-i", kHostile});
+  ASSERT_NE(tool.pid(), 0);
+  ASSERT_TRUE(tool.Send(emulated ? "StartHelper False\n" : "StartHelper True\n"));
+  const std::string line = tool.ReadLine();
+  ASSERT_EQ(line.substr(0, 5), "$1 = ") << line;
+  const pid_t helper = static_cast<pid_t>(std::atol(line.c_str() + 5));
+  ASSERT_GT(helper, 0);
+  pid_t session = 0;
+  std::ifstream("/proc/" + std::to_string(tool.pid()) + "/task/" + std::to_string(tool.pid()) +
+                "/children") >> session;
+  ASSERT_NE(session, 0);
+  // In the middle of a call that never returns.
+  ASSERT_TRUE(tool.Send("Spin\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(tool.pid(), GetParam());
+  const int status = tool.Wait(20);
+  ASSERT_NE(status, -1) << "still running 20 s after the signal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "wait status " << status;
+  EXPECT_FALSE(Running(session));
+  EXPECT_FALSE(Running(helper));
+  if (Running(helper)) kill(helper, SIGKILL);
+  if (Running(session)) kill(session, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, XojoHostEndingSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int> &p) {
+                           return std::string("SIG") + sigabbrev_np(p.param);
+                         });
+
+// A signal the tool was started with ignored (nohup, a background job of a
+// script) stays ignored: the session goes on, and ends as usual.
+TEST(XojoHostContainmentProcess, AnIgnoredHangupLetsTheSessionGoOn) {
+  signal(SIGHUP, SIG_IGN);
+  LiveSession tool({"--timeout", "0", "-i", kFixture});
+  signal(SIGHUP, SIG_DFL);
+  ASSERT_NE(tool.pid(), 0);
+  ASSERT_TRUE(tool.Send("Negate16 5\n"));
+  ASSERT_EQ(tool.ReadLine(), "$1 = -5");
+  kill(tool.pid(), SIGHUP);
+  ASSERT_TRUE(tool.Send("Negate16 6\n"));
+  EXPECT_EQ(tool.ReadLine(), "$2 = -6");
+  tool.CloseInput();
+  const int status = tool.Wait(20);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 // A reader that stops reading holds the tool's printing, which counts

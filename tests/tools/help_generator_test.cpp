@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ TEST(HelpGenerator, NamesOperatingSystemsAndGivesOneLineWhereTheMemberIsTheSame)
   std::string out = FreshDir();
   Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, "--package", pkg, BRIMTOOL3_PATH});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string section = Section(vhtest::ReadFile(out + "/VornhaldEvents.html"), "GetMouse");
+  std::string section = Section(vhtest::ReadFile(out + "/VornhaldEvents.GetMouse.html"), "GetMouse");
   EXPECT_NE(section.find("Platforms: Windows x86, x86-64 and arm64; macOS Intel and Apple silicon; "
                          "Linux x86, x86-64, ARM and arm64. Project types: Desktop only"),
             std::string::npos)
@@ -68,13 +69,14 @@ TEST(HelpGenerator, NamesOperatingSystemsAndGivesOneLineWhereTheMemberIsTheSame)
   EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>macOS Intel and Apple silicon</th><td>AppKit: [^<]*key window")));
   EXPECT_TRUE(std::regex_search(section, std::regex("<tr><th>Linux x86, x86-64, ARM and arm64</th><td>X11: [^<]*focused")));
   std::string bits = vhtest::ReadFile(out + "/VornhaldBitwiseModule.html");
-  std::string hiWord = Section(bits, "HiWord");
+  std::string bitSet = vhtest::ReadFile(out + "/VornhaldBitwiseModule.BitSet.html");
+  std::string hiWord = Section(vhtest::ReadFile(out + "/VornhaldBitwiseModule.HiWord.html"), "HiWord");
   EXPECT_NE(hiWord.find("<tr><th>Every platform</th><td>the same code"), std::string::npos) << hiWord;
   EXPECT_EQ(hiWord.find("<tr><th>Windows"), std::string::npos) << hiWord;
   // Module methods are console-safe; their overloads are told apart.
-  EXPECT_NE(bits.find("Project types: Desktop, Console, Web."), std::string::npos);
-  EXPECT_NE(bits.find("<section class=\"member\" id=\"BitSet-byte-offset-form\">"), std::string::npos);
-  EXPECT_NE(bits.find("<section class=\"member\" id=\"BitSet-bit-number-form\">"), std::string::npos);
+  EXPECT_NE(bitSet.find("Project types: Desktop, Console, Web."), std::string::npos);
+  EXPECT_NE(bitSet.find("<section class=\"member\" id=\"BitSet-byte-offset-form\">"), std::string::npos);
+  EXPECT_NE(bitSet.find("<section class=\"member\" id=\"BitSet-bit-number-form\">"), std::string::npos);
   // The bit numbering is the first thing on the module's page.
   EXPECT_TRUE(std::regex_search(bits, std::regex("</header>\n<p class=\"warning\"><b>Bit numbering:</b> bit 0 is "
                                                  "the <b>most</b> significant bit of a byte \\(value <code>&amp;h80")));
@@ -85,6 +87,70 @@ TEST(HelpGenerator, NamesOperatingSystemsAndGivesOneLineWhereTheMemberIsTheSame)
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vh-help: no platform family for the folder \"Solaris\"\n");
   std::system(("rm -rf " + pkg + " " + out + " " + again).c_str());
+}
+
+// Every member name has a page in the form of Xojo's Language Reference:
+// the signature as Xojo code writes it, made from the registered line (the
+// extended block as the value called on, "As" and the Xojo type names), a
+// parameter table without the extended block, which is said once, then
+// notes, sample code, compatibility with the version that added the form,
+// the registered declaration, and See also.
+TEST(HelpGenerator, WritesAPagePerMemberInTheLanguageReferenceForm) {
+  std::string out = FreshDir();
+  Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, BRIMTOOL3_PATH, BRIMTOOLLINUX_PATH, BRIMTOOL5_PATH});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Case {
+    const char *page, *id, *signature;
+    int parameterRows;
+    const char *extends, *since;
+  } cases[] = {
+      {"VornhaldBitwiseModule.BitSet", "BitSet-bit-number-form", "MemoryBlock.BitSet(bit As Integer)", 1,
+       "MemoryBlock", "1.0.0"},
+      {"VornhaldBitwiseModule.CopyBitsTo", "CopyBitsTo",
+       "MemoryBlock.CopyBitsTo(srcByteOffset As Integer, srcBitOffset As Integer, dest As MemoryBlock, "
+       "dstByteOffset As Integer, dstBitOffset As Integer, bitCount As Integer)",
+       6, "MemoryBlock", "1.0.0"},
+      {"VornhaldGUIDUtilities.GenerateGUID", "GenerateGUID",
+       "VornhaldGUIDUtilities.GenerateGUID(formated As Boolean) As String", 1, nullptr, "1.0.0"},
+      {"VornhaldEvents.GetMouse", "GetMouse", "VornhaldEvents.GetMouse As Point", 0, nullptr, "1.0.0"},
+      {"OSXDockTile.Label", "Label", "OSXDockTile.Label As String", 0, nullptr, "1.0.0"},
+      {"OSXDockTile.ShowsWindowApplicationBadge", "ShowsWindowApplicationBadge-desktopwindow-assigning-form",
+       "OSXDockTile.ShowsWindowApplicationBadge(owner As DesktopWindow, Assigns value As Boolean)", 2,
+       nullptr, "1.1.0"},
+      {"OSXDockTile.ShowsWindowApplicationBadge", "ShowsWindowApplicationBadge-window-read-form",
+       "OSXDockTile.ShowsWindowApplicationBadge(owner As Window) As Boolean", 1, nullptr, "1.0.0"},
+  };
+  for (const Case &c : cases) {
+    std::string page = vhtest::ReadFile(out + "/" + c.page + ".html");
+    std::string section = Section(page, c.id);
+    ASSERT_FALSE(section.empty()) << c.page << "#" << c.id;
+    EXPECT_NE(section.find("<p class=\"signature\"><code>" + std::string(c.signature) + "</code></p>"),
+              std::string::npos)
+        << section;
+    std::smatch rows;
+    std::string table = std::regex_search(section, rows, std::regex("<table class=\"params\">[\\s\\S]*?</table>"))
+                            ? rows[0].str()
+                            : "";
+    static const std::regex row("<tr><td>");
+    std::ptrdiff_t count = std::distance(std::sregex_iterator(table.begin(), table.end(), row),
+                                         std::sregex_iterator());
+    EXPECT_EQ(count, c.parameterRows) << c.page << "#" << c.id << "\n" << table;
+    EXPECT_EQ(section.find("Extends <code>") != std::string::npos, c.extends != nullptr) << section;
+    if (c.extends) {
+      EXPECT_NE(section.find("Extends <code>" + std::string(c.extends) + "</code>"), std::string::npos);
+      EXPECT_EQ(table.find("<code>data</code>"), std::string::npos) << "the extended block is a parameter";
+    }
+    EXPECT_TRUE(std::regex_search(section, std::regex("<h3>Notes</h3>[\\s\\S]*<h3>Sample code</h3>\n<pre class=\"example\">"
+                                                      "[\\s\\S]*<h3>Compatibility</h3>[\\s\\S]*Added in version " +
+                                                      std::string(c.since) + " of ")))
+        << section;
+    EXPECT_NE(section.find("Registered declaration"), std::string::npos);
+    EXPECT_NE(page.find("<h3>See also</h3>"), std::string::npos) << c.page;
+  }
+  // The typo of the registered parameter name is kept and said once.
+  std::string guid = vhtest::ReadFile(out + "/VornhaldGUIDUtilities.GenerateGUID.html");
+  EXPECT_NE(guid.find("registered name is spelled <code>formated</code>"), std::string::npos);
+  std::system(("rm -rf " + out).c_str());
 }
 
 // Which threads may call a member, per platform, and only claims true on
@@ -110,7 +176,7 @@ TEST(HelpGenerator, SaysWhichThreadsMayCallEachMemberOnWhichPlatform) {
     std::string out = FreshDir();
     Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--out", out, "--package", pkg, c.plugin});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string section = Section(vhtest::ReadFile(out + "/" + c.page + ".html"), c.member);
+    std::string section = Section(vhtest::ReadFile(out + "/" + c.page + "." + c.member + ".html"), c.member);
     EXPECT_NE(section.find("<p class=\"threads\">" + std::string(c.threads) + "</p>"), std::string::npos)
         << section;
     std::system(("rm -rf " + pkg + " " + out).c_str());
@@ -118,21 +184,25 @@ TEST(HelpGenerator, SaysWhichThreadsMayCallEachMemberOnWhichPlatform) {
 }
 
 // The index says the oldest Xojo the package needs and why: the folders
-// (Mac Universal since 2018r3; arm64 targets that older releases pass over)
-// and DesktopWindow (2021r3); VHBrimtool5 is marked macOS only.
+// (Mac Universal since 2018r3, with where that is stated; Linux arm64, which
+// current releases read, a target older releases pass over) and
+// DesktopWindow (2021r3); VHBrimtool5 is marked macOS only.
 TEST(HelpGenerator, TellsTheOldestXojoEachPackageNeedsAndWhy) {
   struct Case {
     const char *plugin, *deliverable, *needs;
   } cases[] = {
       {BRIMTOOL3_PATH, "VHBrimtool3",
        "Needs Xojo <b>2018r3</b> or later. The libraries announce plugin version 13; Xojo reads the "
-       "Mac Universal folder since 2018r3. Linux arm64 libraries are used by Xojo 2022r4 and later, "
-       "the first to build for Linux arm64; older releases pass over them."},
+       "Mac Universal folder since 2018r3 (Plugin SDK page &quot;Plugin Package&quot;: &quot;new to "
+       "2018r3&quot;). Linux arm64 libraries are used by current Xojo releases (no public source "
+       "gives a first release); releases that do not build for Linux arm64 pass over them."},
       {BRIMTOOL5_PATH, "VHBrimtool5",
        "Needs Xojo <b>2021r3</b> or later. The libraries announce plugin version 13; "
-       "<code>DesktopWindow</code>, the window class of Desktop projects, which the declarations of "
-       "OSXDockTile.ShowsWindowApplicationBadge name, exists since Xojo 2021r3; Xojo reads the Mac "
-       "Universal folder since 2018r3."},
+       "<code>DesktopWindow</code>, which the declarations of "
+       "OSXDockTile.ShowsWindowApplicationBadge name, exists since Xojo 2021r3 (<a "
+       "href=\"https://documentation.xojo.com/versions/2022r3/resources/api_2_guidelines.html\">Xojo's "
+       "API 2 guidelines</a>); Xojo reads the Mac Universal folder since 2018r3 (Plugin SDK page "
+       "&quot;Plugin Package&quot;: &quot;new to 2018r3&quot;)."},
   };
   for (const Case &c : cases) {
     std::string pkg = PackageWith({"Windows", "Mac Universal", "Linux arm64"}, c.deliverable);
@@ -158,6 +228,30 @@ TEST(HelpGenerator, EveryExampleOfEveryPackageMatchesTheRegisteredDeclarations) 
                       "compile, where it does nothing."),
             std::string::npos);
   std::system(("rm -rf " + out).c_str());
+}
+
+// The README's samples compile in Xojo 2018r3 against the three plugins;
+// a deliberately broken sample (a name that exists nowhere, Var, which came
+// with 2019r2) is refused with each fault named.
+TEST(HelpGenerator, ChecksTheReadmeSamplesAndRefusesABrokenOne) {
+  Outcome r = vhtest::RunProgram({VH_HELP_PATH, "--check-examples", VH_SOURCE_ROOT "/README.md", "--oldest",
+                                  "2018r3", BRIMTOOL3_PATH, BRIMTOOLLINUX_PATH, BRIMTOOL5_PATH});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  std::string dir = FreshDir();
+  std::ofstream(dir + "/broken.md") << "Text.\n\n```xojo\nDim mb As New MemoryBlock(1)\nmb.BitSet(0)\n```\n\n"
+                                       "```xojo\nVar n As Integer = 1\nIf VornhaldEvents.LeftButtonIsDown Then "
+                                       "StartDragging\n```\n";
+  r = vhtest::RunProgram({VH_HELP_PATH, "--check-examples", dir + "/broken.md", "--oldest", "2018r3", BRIMTOOL3_PATH});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "vh-help: " + dir + "/broken.md, block 2: uses Var, which came with Xojo 2019r2 (Xojo's API 2 "
+            "guidelines, https://documentation.xojo.com/versions/2022r3/resources/api_2_guidelines.html); the "
+            "package needs only Xojo 2018r3\n"
+            "vh-help: " + dir + "/broken.md, block 2: uses StartDragging, which it does not declare and which is "
+            "neither registered nor a Xojo built-in\n");
+  std::system(("rm -rf " + dir).c_str());
 }
 
 // The version on the index is the one the root CMakeLists.txt gives.

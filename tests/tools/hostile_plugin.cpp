@@ -5,12 +5,15 @@
 // unloaded; a helper process that keeps standard output open; an unload
 // routine that never returns; a closed standard output; a string handle the
 // host never made; a pointer to a block's bytes kept and written through
-// after its call.
+// after its call; a chain of short-lived processes, each the orphan of the
+// one before.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -111,6 +114,34 @@ RBInteger StartHelper(RBBoolean ownSession) {
   return pid;
 }
 
+// A chain of `links` processes: each forks the next and ends at once, so
+// every link after the first is an orphan when it ends (the first is the
+// session's child, reaped here). With `wait`, the call returns once the last
+// link has ended (each holds a pipe's writing end open until then);
+// otherwise at once, while the chain goes on.
+RBInteger ForkChain(RBInteger links, RBBoolean wait) {
+  int ends[2];
+  if (pipe(ends) != 0) return 0;
+  const pid_t first = fork();
+  if (first == 0) {
+    close(ends[0]);
+    for (RBInteger link = 1; link < links; ++link) {
+      const pid_t next = fork();
+      if (next != 0) _exit(next < 0 ? 1 : 0);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  if (first > 0) waitpid(first, nullptr, 0);
+  char byte;
+  while (wait) {
+    const ssize_t n = read(ends[0], &byte, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  close(ends[0]);
+  return first > 0 ? links : 0;
+}
+
 std::atomic<bool> gHangAtUnload{false};
 void HangAtUnload() { gHangAtUnload.store(true); }
 struct Unloading {
@@ -160,6 +191,7 @@ REALmethodDefinition gMethods[] = {
     {Proc(&CrashAtUnload), nullptr, "CrashAtUnload(delay as Integer) as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&CrashSoon), nullptr, "CrashSoon(delay as Integer) as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&StartHelper), nullptr, "StartHelper(ownSession as Boolean) as Integer", kModuleMethodFlags, 0, nullptr},
+    {Proc(&ForkChain), nullptr, "ForkChain(links as Integer, wait as Boolean) as Integer", kModuleMethodFlags, 0, nullptr},
     {Proc(&HangAtUnload), nullptr, "HangAtUnload()", kModuleMethodFlags, 0, nullptr},
     {Proc(&CloseStdout), nullptr, "CloseStdout() as Int32", kModuleMethodFlags, 0, nullptr},
     {Proc(&Keep), nullptr, "Keep(b as MemoryBlock)", kModuleMethodFlags, 0, nullptr},

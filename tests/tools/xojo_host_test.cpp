@@ -99,6 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         Call{kBrimtool3, {"BitTst", "00 08", "1", "4"}, "True\ndata = 00 08\n"},
         Call{kBrimtool3, {"BitClr", "FF-FF-FF", "0"}, "data = 7F FF FF\n"},
         Call{kBrimtool3, {"BitSet", "00000000", "2", "13"}, "data = 00 00 00 04\n"},
+        // Negative offsets count back: bit 8 * byteOffset + bit.
+        Call{kBrimtool3, {"BitSet", "0000", "1", "-1"}, "data = 01 00\n"},
+        Call{kBrimtool3, {"BitTst", "0100", "1", "-1"}, "True\ndata = 01 00\n"},
+        Call{kBrimtool3, {"CopyBitsTo", "FF", "0", "0", "0000", "1", "-8", "8"},
+             "src = FF\ndest = FF 00\n"},
         // A block made from a bare Ptr: its size is -1, so inside it the same.
         Call{kBrimtool3, {"BitSet", "ptr:0000", "9"}, "data = 00 40\n"},
         // One block as source and destination.
@@ -259,9 +264,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotHex", {kBrimtool3, "BitTst", "0G", "1"}, 1,
                  "argument 1 of BitTst (extends data as MemoryBlock): '0G' is not a MemoryBlock "
                  "in hex bytes: 'G' is not a hex digit"},
-        BadInput{"NilBlock", {kBrimtool3, "BitTst", "nil", "1"}, 1,
-                 "argument 1 of BitTst (extends data as MemoryBlock): 'nil' is not a MemoryBlock "
-                 "in hex bytes: 'n' is not a hex digit"},
         BadInput{"NoHistoryOutsideInteractive", {kBrimtool3, "HiWord", "$1"}, 1,
                  "argument 1 of HiWord (value as Int32): there is no $1 (history has 0 values)"},
         BadInput{"ForwardReference", {kBrimtool3, "CompareBits", "@4", "0", "0", "00", "0", "0", "8"}, 1,
@@ -275,6 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "only"},
         BadInput{"RaisesOutOfBounds", {kBrimtool3, "BitSet", "0000", "-8"}, 5,
                  "BitSet raised OutOfBoundsException"},
+        BadInput{"RaisesBeforeTheBlock", {kBrimtool3, "BitSet", "0000", "-1"}, 5,
+                 "BitSet raised OutOfBoundsException"},
+        BadInput{"NilBlockRaises", {kBrimtool3, "BitTst", "nil", "1"}, 5,
+                 "BitTst raised NilObjectException"},
+        BadInput{"NilDestinationRaisesForNoBits",
+                 {kBrimtool3, "CopyBitsTo", "FF", "0", "0", "NIL", "0", "0", "0"}, 5,
+                 "CopyBitsTo raised NilObjectException"},
+        BadInput{"NilBlockRaisesInCompareBits",
+                 {kBrimtool3, "CompareBits", "nil", "0", "0", "FF", "0", "0", "8"}, 5,
+                 "CompareBits raised NilObjectException"},
         BadInput{"RunPastABlockRaises", {kBrimtool3, "CopyBitsTo", "FF", "0", "0", "0000", "0", "9", "8"},
                  5, "CopyBitsTo raised OutOfBoundsException"},
         // On a block of unknown size the plugin cannot check: the stray write

@@ -23,17 +23,19 @@ void CopyRun(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
 bool CompareRuns(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB, int64_t count);
 
 // Long runs at different in-byte positions go through vector kernels, the
-// widest the processor runs (16, 32 or 64 bytes); with 64-byte vectors the
-// compare gathers its bytes by permutes from aligned loads where the
-// processor has them (AVX-512 VBMI). Tests narrow the choice to reach
-// every kernel: LimitKernels picks the widest up to `bytes`, the permuting
-// compare only if `permutes`, and says what it picked; LimitVectorWidth
-// allows the permutes and returns the width.
+// widest the processor runs (16, 32 or 64 bytes). Where the processor has
+// the byte shuffles for it (SSSE3, AVX2, AVX-512 VBMI), the compare reads
+// no load across a cache line: the blocks that would cross one are
+// gathered from aligned loads in registers (the "aligned" compare).
+// Tests narrow the choice to reach every kernel: LimitKernels picks the
+// widest up to `bytes`, the aligned compare only if `aligned`, and says
+// what it picked; LimitVectorWidth allows the aligned compare and returns
+// the width.
 struct KernelChoice {
   int width;
-  bool permutes;
+  bool aligned;
 };
-KernelChoice LimitKernels(int bytes, bool permutes);
+KernelChoice LimitKernels(int bytes, bool aligned);
 int LimitVectorWidth(int bytes);
 
 }  // namespace bits

@@ -53,7 +53,7 @@ constexpr Word Spread(unsigned b) { return static_cast<Word>(~Word(0) / 0xFFu * 
 // --- Positions
 
 // Where a run starts: the byte that holds its first bit, and the bit within
-// it. Only for non-negative bit offsets (the walk takes the others).
+// it, for a bit offset of either sign.
 struct Position {
   uint8_t *byte;
   unsigned bit;

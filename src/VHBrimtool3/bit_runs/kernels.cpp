@@ -1,6 +1,8 @@
 // The vector kernels: shifted copies and compares of long byte runs, one
 // loop per vector width (16 bytes everywhere; 32 and 64 bytes, AVX2 and
-// AVX-512, on x86-64, chosen once when the library loads), and the
+// AVX-512, on x86-64, and there compares that read no load across a cache
+// line with SSSE3, AVX2 and AVX-512 VBMI, chosen once when the library
+// loads), and the
 // ...Bytes entries that pick a kernel, a word loop or single bytes by
 // length. Terms and suffixes as in kernels.h.
 #include "kernels.h"
@@ -169,14 +171,226 @@ __attribute__((target("avx512f,avx512bw"))) bool ShiftEqualBlocks64(const uint8_
   return ShiftEqualBlocks<Vector64>(a, shift, b, n);
 }
 
-// The 64-byte compare with both streams read at aligned addresses, for
-// processors with byte permutes across two vectors (AVX-512 VBMI). Beyond
-// the cache, a load that straddles two lines costs the compare about a
-// third of its speed, and a shifted compare whose streams lie at different
-// offsets within their lines has one such stream whatever it aligns. Here
-// b is read from aligned addresses, a too, and each block of a's bytes at
-// a + j and a + j + 1 is gathered from the two aligned vectors around it
-// by vpermt2b.
+// --- Compares without loads that straddle cache lines
+//
+// Beyond the cache, a load that straddles two lines costs the compare
+// about a third of its speed, and a shifted compare whose runs lie at
+// different offsets within their lines has one such stream whatever it
+// aligns. These kernels read b from aligned addresses and never read a
+// across a line: the blocks of a's bytes at a + j and a + j + 1 that would
+// cross one are gathered from the two aligned vectors around the line's
+// end. With 64-byte vectors every block crosses, and a byte permute with an
+// index vector gathers each (AVX-512 VBMI). With 16- and 32-byte vectors
+// only one block per line crosses; the others are read as they lie, and
+// the crossing one is realigned by constant shuffles (palignr with SSSE3,
+// vperm2i128 and vpalignr with AVX2), from a loop per offset of a within
+// its line, chosen once per call: where the crossing block lies and how
+// far it reaches into its first aligned vector are immediates there.
+
+// Where the permuting compare's aligned loop starts: from j on b lies at
+// aligned addresses and a at `skew` bytes past them; j >= skew, so a's
+// first aligned vector lies inside the run, and j < 2 * K.
+struct AlignedStart {
+  size_t j;
+  size_t skew;
+};
+template <size_t K>
+VH_INLINE AlignedStart StartOf(const uint8_t *a, const uint8_t *b) {
+  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (K - 1);
+  const size_t skew = (reinterpret_cast<uintptr_t>(a) + j) & (K - 1);
+  if (j < skew) j += K;
+  return {j, skew};
+}
+
+// Whether that loop runs a step of kBlocks blocks from j: it reads
+// a[j - skew, j - skew + (kBlocks + 1) * K), which must lie within a[0..n].
+template <size_t K, size_t kBlocks>
+VH_INLINE bool StepFits(size_t j, size_t skew, size_t n) {
+  return j + (kBlocks + 1) * K <= n + 1 + skew;
+}
+
+// Whether a's shifted bytes differ from b's before j (< 2 * sizeof(V)), in
+// unaligned blocks of their own.
+template <typename V>
+VH_INLINE bool HeadDiffers(const uint8_t *a, unsigned shift, const uint8_t *b, size_t j,
+                           const ShiftMasks &m) {
+  constexpr size_t K = sizeof(V);
+  V x, y, diff;
+  Shifted(diff, a, shift, m);
+  Load(y, b);
+  diff ^= y;
+  if (j > K) {
+    Shifted(x, a + K, shift, m);
+    Load(y, b + K);
+    diff |= x ^ y;
+  }
+  return Any(diff);
+}
+
+// Whether they are equal from j to n (n >= j + sizeof(V)), the last block
+// overlapping the one before.
+template <typename V>
+VH_INLINE bool TailEqual(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n, size_t j,
+                         const ShiftMasks &m) {
+  constexpr size_t K = sizeof(V);
+  V x, y, diff;
+  Shifted(diff, a + n - K, shift, m);
+  Load(y, b + n - K);
+  diff ^= y;
+  for (; j + K < n; j += K) {
+    Shifted(x, a + j, shift, m);
+    Load(y, b + j);
+    diff |= x ^ y;
+  }
+  return !Any(diff);
+}
+
+constexpr size_t kLine = 64;
+
+// Vectors of K bytes as byte lanes, for the shuffles.
+template <size_t K>
+struct ByteLanes;
+template <>
+struct ByteLanes<16> {
+  typedef uint8_t type __attribute__((vector_size(16)));
+};
+template <>
+struct ByteLanes<32> {
+  typedef uint8_t type __attribute__((vector_size(32)));
+};
+
+// Bytes S .. S + K - 1 of two K-byte vectors lo, hi (lo first): a constant
+// shuffle, which the compilers turn into palignr (SSSE3) and vperm2i128
+// with vpalignr (AVX2) in functions built for them.
+template <size_t S, typename B, size_t... I>
+VH_INLINE void Window(B &out, const B &lo, const B &hi, Lanes<I...>) {
+  out = __builtin_shufflevector(lo, hi, (S + I)...);
+}
+
+// The two halves of one block of a's shifted bytes, before masking: byte i
+// of `at` is a[i] << shift, right in the bits ShiftMasks::hi keeps; byte i
+// of `next` is a[i + 1] >> (8 - shift), right in those lo keeps. From the
+// block's bytes as they lie, or (Crossing) gathered from the aligned
+// vectors at a - S and a - S + K.
+template <typename V, bool Crossing, size_t S>
+VH_INLINE void Halves(V &at, V &next, const uint8_t *a, unsigned shift) {
+  if constexpr (Crossing) {
+    constexpr size_t K = sizeof(V);
+    typedef typename ByteLanes<K>::type B;
+    B r0, r1, x, y;
+    Load(r0, a - S);
+    Load(r1, a - S + K);
+    Window<S>(x, r0, r1, LanesUpTo<K>());
+    Window<S + 1>(y, r0, r1, LanesUpTo<K>());
+    at = reinterpret_cast<V>(x);
+    next = reinterpret_cast<V>(y);
+  } else {
+    Load(at, a);
+    Load(next, a + 1);
+  }
+  at = at << shift;
+  next = next >> (8 - shift);
+}
+
+// Block i of a line of b, a's bytes `offset` bytes into their line: the
+// differences of each half are or-ed into hi and lo, which the caller
+// masks once a step ((hi & m.hi) | (lo & m.lo) is the or of the blocks'
+// differences).
+template <typename V, size_t offset, size_t i>
+VH_INLINE void BlockDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsigned shift) {
+  constexpr size_t K = sizeof(V);
+  // The block whose K + 1 bytes reach past a's line.
+  constexpr size_t kCrossing = (kLine - offset + K - 1) / K - 1;
+  V at, next, y;
+  Halves<V, i == kCrossing, offset % K>(at, next, a + i * K, shift);
+  Load(y, b + i * K);
+  hi |= at ^ y;
+  lo |= next ^ y;
+}
+
+// Every block of a line, I = 0 .. kLine / K - 1.
+template <typename V, size_t offset, size_t... I>
+VH_INLINE void LineDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsigned shift,
+                         Lanes<I...>) {
+  (BlockDiffs<V, offset, I>(hi, lo, a, b, shift), ...);
+}
+
+// The loop of the lines compare for a's offset within its line, from j
+// (where ShiftEqualLines put it, with the bytes before it compared) to the
+// end: steps of kLines lines, each tested once.
+template <typename V, size_t kLines, size_t offset>
+VH_INLINE bool ShiftEqualFromLine(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                  size_t j) {
+  constexpr size_t K = sizeof(V);
+  const ShiftMasks m(shift);
+  // A step reads a[j, j + kLines * kLine] and the aligned vector after the
+  // last line's end.
+  for (; j + kLines * kLine + K <= n; j += kLines * kLine) {
+    V hi = {}, lo = {};
+    for (size_t line = 0; line < kLines; ++line) {
+      LineDiffs<V, offset>(hi, lo, a + j + line * kLine, b + j + line * kLine, shift,
+                           LanesUpTo<kLine / K>());
+    }
+    if (Any((hi & m.hi) | (lo & m.lo))) return false;
+  }
+  return TailEqual<V>(a, shift, b, n, j, m);
+}
+
+// The loops of every offset, Loop<offset>::Run for offset 0 .. kLine - 1.
+typedef bool (*LineLoop)(const uint8_t *, unsigned, const uint8_t *, size_t, size_t);
+template <template <size_t> class Loop, typename Offsets>
+struct LineLoops;
+template <template <size_t> class Loop, size_t... offset>
+struct LineLoops<Loop, Lanes<offset...>> {
+  static constexpr LineLoop kLoops[sizeof...(offset)] = {&Loop<offset>::Run...};
+};
+
+// As ShiftEqualBlocks<V>, from b's first line on with the loop for a's
+// offset in its line; n >= sizeof(V).
+template <typename V, size_t kLines, template <size_t> class Loop>
+VH_INLINE bool ShiftEqualLines(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n) {
+  constexpr size_t K = sizeof(V);
+  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (kLine - 1);
+  const size_t offset = (reinterpret_cast<uintptr_t>(a) + j) & (kLine - 1);
+  // The first crossing block's aligned vectors start inside the run.
+  if (j + kLine - offset < K) j += kLine;
+  // Shorter runs gain nothing from the set-up.
+  if (j + kLines * kLine + K > n) return ShiftEqualBlocks<V>(a, shift, b, n);
+  if (j > 0 && !ShiftEqualBlocks<V>(a, shift, b, j > K ? j : K)) return false;
+  return LineLoops<Loop, LanesUpTo<kLine>>::kLoops[offset](a, shift, b, n, j);
+}
+
+#define VH_SSSE3_TARGET __attribute__((target("ssse3")))
+#define VH_AVX2_TARGET __attribute__((target("avx2")))
+
+// Steps of two lines (eight blocks) with SSSE3, four (eight blocks) with
+// AVX2: fewer are slower, more gain nothing measurable.
+template <size_t offset>
+struct Ssse3Loop {
+  VH_SSSE3_TARGET static bool Run(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                  size_t j) {
+    return ShiftEqualFromLine<Vector16, 2, offset>(a, shift, b, n, j);
+  }
+};
+VH_SSSE3_TARGET bool ShiftEqualLines16(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                       size_t n) {
+  return ShiftEqualLines<Vector16, 2, Ssse3Loop>(a, shift, b, n);
+}
+
+template <size_t offset>
+struct Avx2Loop {
+  VH_AVX2_TARGET static bool Run(const uint8_t *a, unsigned shift, const uint8_t *b, size_t n,
+                                 size_t j) {
+    return ShiftEqualFromLine<Vector32, 4, offset>(a, shift, b, n, j);
+  }
+};
+VH_AVX2_TARGET bool ShiftEqualLines32(const uint8_t *a, unsigned shift, const uint8_t *b,
+                                      size_t n) {
+  return ShiftEqualLines<Vector32, 4, Avx2Loop>(a, shift, b, n);
+}
+
+// The 64-byte compare gathers its blocks by vpermt2b, the index vector
+// chosen by the skew.
 #define VH_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 // The byte offsets 0 .. 127 within two vectors: the permute index for a
@@ -238,66 +452,44 @@ VH_PERMUTE_TARGET VH_INLINE void FourBlockDiffs(Vector64 &diff, __m512i &r0,
   r0 = r4;
 }
 
-// As ShiftEqualBlocks<Vector64>; n >= 64.
+// As ShiftEqualBlocks<Vector64>, in steps of eight blocks; n >= 64.
 VH_PERMUTE_TARGET bool ShiftEqualBlocks64Permute(const uint8_t *a, unsigned shift, const uint8_t *b,
                                                 size_t n) {
   constexpr size_t kBytes = 64;
-  // From j on b lies at aligned addresses and a at `skew` bytes past them;
-  // j >= skew, so the first aligned vector of a lies inside the run.
-  size_t j = (0 - reinterpret_cast<uintptr_t>(b)) & (kBytes - 1);
-  const size_t skew = (reinterpret_cast<uintptr_t>(a) + j) & (kBytes - 1);
-  if (j < skew) j += kBytes;
-  // A step of eight blocks reads a[j - skew, j - skew + 9 * kBytes), which
-  // must lie within a[0..n]; shorter runs gain nothing from the set-up.
-  if (n + 1 + skew < j + 9 * kBytes) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
+  const AlignedStart start = StartOf<kBytes>(a, b);
+  size_t j = start.j;
+  const size_t skew = start.skew;
+  if (!StepFits<kBytes, 8>(j, skew, n)) return ShiftEqualBlocks<Vector64>(a, shift, b, n);
   const ShiftMasks m(shift);
+  if (HeadDiffers<Vector64>(a, shift, b, j, m)) return false;
   const PermuteShift k = {_mm512_loadu_si512(kIndices + skew),
                           _mm512_loadu_si512(kIndices + skew + 1), shift,
                           _mm512_set1_epi64(static_cast<long long>(m.hi))};
-  Vector64 x, y, diff;
-  // The bytes before j, in (unaligned) blocks of their own.
-  Shifted(diff, a, shift, m);
-  Load(y, b);
-  diff ^= y;
-  if (j > kBytes) {
-    Shifted(x, a + kBytes, shift, m);
-    Load(y, b + kBytes);
-    diff |= x ^ y;
-  }
-  if (Any(diff)) return false;
   const uint8_t *aligned = a + (j - skew);
   __m512i r0 = _mm512_load_si512(aligned);
-  for (; j + 9 * kBytes <= n + 1 + skew; j += 8 * kBytes, aligned += 8 * kBytes) {
-    Vector64 more;
+  for (; StepFits<kBytes, 8>(j, skew, n); j += 8 * kBytes, aligned += 8 * kBytes) {
+    Vector64 diff, more;
     FourBlockDiffs(diff, r0, aligned, b + j, k);
     FourBlockDiffs(more, r0, aligned + 4 * kBytes, b + j + 4 * kBytes, k);
     const auto d = reinterpret_cast<__m512i>(diff | more);
     if (_mm512_test_epi64_mask(d, d) != 0) return false;
   }
-  // The rest, the last block overlapping the one before.
-  Shifted(diff, a + n - kBytes, shift, m);
-  Load(y, b + n - kBytes);
-  diff ^= y;
-  for (; j + kBytes < n; j += kBytes) {
-    Shifted(x, a + j, shift, m);
-    Load(y, b + j);
-    diff |= x ^ y;
-  }
-  return !Any(diff);
+  return TailEqual<Vector64>(a, shift, b, n, j, m);
 }
 #endif
 
 struct Kernels {
   void (*shiftCopy)(uint8_t *, const uint8_t *, unsigned, size_t);
   bool (*shiftEqual)(const uint8_t *, unsigned, const uint8_t *, size_t);
-  size_t block;    // their vector width, and the least n they take
-  bool permutes;   // whether the compare gathers its bytes by permutes
+  size_t block;  // their vector width, and the least n they take
+  bool aligned;  // whether the compare reads no load across a cache line
 };
 
 #if VH_WIDE_KERNELS
 // The vector instructions the processor runs and the system keeps across
 // thread switches.
 struct Processor {
+  bool ssse3;
   bool avx2;
   bool avx512bw;  // and AVX-512F
   bool vbmi;
@@ -310,12 +502,16 @@ void Cpuid(uint32_t leaf, uint32_t r[4]) {
 bool Bit(uint32_t word, unsigned bit) { return ((word >> bit) & 1u) != 0; }
 
 Processor ReadProcessor() {
-  Processor p = {false, false, false};
+  Processor p = {false, false, false, false};
   uint32_t r[4];
   Cpuid(0, r);
-  if (r[0] < 7) return p;
+  const uint32_t leaves = r[0];
+  if (leaves < 1) return p;
   Cpuid(1, r);
-  if (!Bit(r[2], 27) || !Bit(r[2], 28)) return p;  // OSXSAVE, AVX
+  // SSE3 and SSSE3 (what the compiler may use in code built for SSSE3)
+  // work on the SSE registers, whose state every x86-64 system keeps.
+  p.ssse3 = Bit(r[2], 0) && Bit(r[2], 9);
+  if (leaves < 7 || !Bit(r[2], 27) || !Bit(r[2], 28)) return p;  // OSXSAVE, AVX
   // XCR0: which register state the system saves. (xgetbv, as bytes: the
   // assemblers of older compilers do not know its name.)
   uint32_t saved, high;
@@ -328,7 +524,8 @@ Processor ReadProcessor() {
   // on for a thread at its first AVX-512 instruction, so there it reads as
   // absent and the 32-byte kernels serve.
   if ((saved & 0xE0u) == 0xE0u) {
-    p.avx512bw = Bit(r[1], 16) && Bit(r[1], 30);
+    // Code built for AVX-512 may use AVX2 instructions too.
+    p.avx512bw = p.avx2 && Bit(r[1], 16) && Bit(r[1], 30);
     p.vbmi = p.avx512bw && Bit(r[2], 1);
   }
   return p;
@@ -336,18 +533,23 @@ Processor ReadProcessor() {
 #endif
 
 // The widest kernels this processor runs, up to `limit` bytes, with the
-// permuting compare where it runs and `permutes` allows it.
-Kernels ChooseKernels(size_t limit, bool permutes) {
+// compare that reads no load across a line where it runs and `aligned`
+// allows it.
+Kernels ChooseKernels(size_t limit, bool aligned) {
 #if VH_WIDE_KERNELS
   const Processor p = ReadProcessor();
   if (limit >= 64 && p.avx512bw) {
-    if (permutes && p.vbmi) return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
+    if (aligned && p.vbmi) return {ShiftCopyBlocks64, ShiftEqualBlocks64Permute, 64, true};
     return {ShiftCopyBlocks64, ShiftEqualBlocks64, 64, false};
   }
-  if (limit >= 32 && p.avx2) return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
+  if (limit >= 32 && p.avx2) {
+    if (aligned) return {ShiftCopyBlocks32, ShiftEqualLines32, 32, true};
+    return {ShiftCopyBlocks32, ShiftEqualBlocks32, 32, false};
+  }
+  if (aligned && p.ssse3) return {ShiftCopyBlocks16, ShiftEqualLines16, 16, true};
 #endif
   (void)limit;
-  (void)permutes;
+  (void)aligned;
   return {ShiftCopyBlocks16, ShiftEqualBlocks16, 16, false};
 }
 
@@ -382,9 +584,9 @@ bool ShiftEqualBytes(const uint8_t *a, unsigned shift, const uint8_t *b, size_t 
 
 namespace bits {
 
-KernelChoice LimitKernels(int bytes, bool permutes) {
-  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes), permutes);
-  return {static_cast<int>(engine::gKernels.block), engine::gKernels.permutes};
+KernelChoice LimitKernels(int bytes, bool aligned) {
+  engine::gKernels = engine::ChooseKernels(bytes < 0 ? 0 : static_cast<size_t>(bytes), aligned);
+  return {static_cast<int>(engine::gKernels.block), engine::gKernels.aligned};
 }
 
 int LimitVectorWidth(int bytes) { return LimitKernels(bytes, true).width; }

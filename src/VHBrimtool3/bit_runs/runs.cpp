@@ -10,8 +10,9 @@
 //   Lean...                  the lean paths (runs of 65 to 1016 bits, see
 //                            runs.h): every load before any store
 //   CopyGeneral, CompareGeneral
-//                            every other run; runs that touch a negative bit
-//                            position, or are too long to address, take the
+//                            every other run; a run from a negative bit
+//                            position is first rebased onto the byte of its
+//                            first bit; runs too long to address take the
 //                            walk itself
 //   CopyForward              the copy of runs placed kCopy, any length
 //
@@ -162,13 +163,22 @@ VH_INLINE bool LeanEqual(Position a, Position b, unsigned n) {
 
 // --- General paths
 
-// Whether a run (count > 0) needs the walk: it touches a negative bit
-// position, its last bit index would overflow, or it is too long to address
-// here.
+// Whether a run (count > 0) needs the walk: its last bit index would
+// overflow, or it is too long to address here. Negative positions are
+// rebased first (Rebase), so they never come here.
 inline bool NeedsWalk(int64_t bitA, int64_t bitB, int64_t count) {
-  const auto limit = static_cast<uint64_t>(INT64_MAX - count);  // negatives land above it
+  const auto limit = static_cast<uint64_t>(INT64_MAX - count);
   return static_cast<uint64_t>(bitA) > limit || static_cast<uint64_t>(bitB) > limit ||
          (static_cast<uint64_t>(count) >> 3) > (SIZE_MAX >> 1);
+}
+
+// A run at a negative bit position from its base as the same run from the
+// byte that holds its first bit: base + (bit >> 3), bit & 7.
+inline void Rebase(uint8_t *&base, int64_t &bit) {
+  if (bit >= 0) return;
+  const ByteAndBit at = SplitBit(bit);
+  base = Offset(base, at.byte);
+  bit = at.bit;
 }
 
 // Every copy that isn't lean or done in CopyRun; kept out of CopyRun so
@@ -176,6 +186,8 @@ inline bool NeedsWalk(int64_t bitA, int64_t bitB, int64_t count) {
 VH_NOINLINE void CopyGeneral(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase, int64_t dstBit,
                              int64_t count) {
   if (count <= 0) return;
+  Rebase(srcBase, srcBit);
+  Rebase(dstBase, dstBit);
   if (NeedsWalk(srcBit, dstBit, count)) {
     CopyRunWalk(srcBase, srcBit, dstBase, dstBit, count);
     return;
@@ -210,6 +222,8 @@ VH_NOINLINE void CopyGeneral(uint8_t *srcBase, int64_t srcBit, uint8_t *dstBase,
 VH_NOINLINE bool CompareGeneral(uint8_t *baseA, int64_t bitA, uint8_t *baseB, int64_t bitB,
                                 int64_t count) {
   if (count <= 0) return true;
+  Rebase(baseA, bitA);
+  Rebase(baseB, bitB);
   if (NeedsWalk(bitA, bitB, count)) return CompareRunsWalk(baseA, bitA, baseB, bitB, count);
   Position a = At(baseA, bitA);
   Position b = At(baseB, bitB);

@@ -1,7 +1,7 @@
 // The forward one-bit walk that defines CopyRun and CompareRuns: bit k of
-// the destination takes the value the source's bit k has at step k. The
-// engine falls back on it for runs that touch a negative bit position or are
-// too long to address; the tests compare the engine with it.
+// the destination takes the value the source's bit k has at step k, for bit
+// positions of either sign. The engine falls back on it for runs too long to
+// address; the tests compare the engine with it.
 #include "bit_numbering.h"
 #include "bit_runs.h"
 

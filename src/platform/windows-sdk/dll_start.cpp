@@ -1,11 +1,11 @@
-// The start-up of a DLL linked without a C runtime (the arm64 DLLs): the
+// The start-up of every plugin DLL, each linked without a C runtime: the
 // entry point Windows calls when it loads and unloads the library, running
 // the library's static constructors on load, and its exit routines (the
 // destructors of its globals, registered through atexit) and static
 // destructors on unload, last registered first, as a C runtime's DLL start-up
 // does. The static constructors, the ".ctors" list the compiler emits, are
-// framed by lld (MinGW mode) as __CTOR_LIST__: a -1 marker, the routines,
-// then a null.
+// framed by the linker (lld in MinGW mode for arm64, GNU ld for x86 and
+// x86-64) as __CTOR_LIST__: a -1 marker, the routines, then a null.
 #include <windows.h>
 
 extern "C" {

@@ -9,13 +9,19 @@
 # import only from the system DLLs IMPORTS names, comma-separated and in any
 # case (DLLs every Windows machine of that kind has: KERNEL32, USER32, the C
 # runtime msvcrt, ...), never from MinGW's GCC, C++ or thread runtimes nor
-# Visual C++'s redistributable ones; export each EXPORT (REALPluginMain
-# when none is given) under that plain name, and nothing else; and (x86-64)
-# make no aligned move of a 32- or 64-byte vector to or from the stack.
+# Visual C++'s redistributable ones; where an entry of IMPORTS is
+# DLL=FUNCTION:FUNCTION..., import only those functions from it (which keeps
+# the DLL's oldest Windows known); import none of the C runtime's start-up
+# and exit routines (_initterm, _onexit, _lock, ...: a C runtime's DLL
+# start-up, whose exit path runs at DLL_PROCESS_DETACH) and have no TLS
+# callbacks (which the loader runs on every thread's and the process's end,
+# exit included); export each EXPORT (REALPluginMain when none is given)
+# under that plain name, and nothing else; and (x86-64) make no aligned move
+# of a 32- or 64-byte vector to or from the stack.
 # Prints one line per problem; exits 1 when there is any.
 set -uo pipefail
 here=$(dirname "$0")
-format=$1 dll=$2 product=$3 version=$4 catalogue=$5 allowed=${6,,}
+format=$1 dll=$2 product=$3 version=$4 catalogue=$5 allowed=$6
 shift 6
 wanted=("$@")
 [ "${#wanted[@]}" -gt 0 ] || wanted=(REALPluginMain)
@@ -62,12 +68,50 @@ while read -r name; do
   listed "$name" "${wanted[@]}" || complain "unexpected export: $name"
 done <<<"$exports"
 
-IFS=, read -r -a allowed_names <<<"$allowed"
+# The import tables: "DLL FUNCTION" for each imported function (the rows
+# after each DLL's "Hint/Ord Name" heading).
+imported=$(awk '/^[[:space:]]*DLL Name:/ { dll = $3; on = 0; next }
+                /^[[:space:]]*Hint\/Ord[[:space:]]+Name/ { on = 1; next }
+                on && NF == 2 { print dll, $2; next }
+                { on = 0 }' <<<"$headers")
+IFS=, read -r -a allowed_entries <<<"$allowed"
+allowed_names=()
+declare -A allowed_functions=()
+for entry in "${allowed_entries[@]}"; do
+  name=${entry%%=*}
+  allowed_names+=("${name,,}")
+  [[ "$entry" == *=* ]] && allowed_functions[${name,,}]=${entry#*=}
+done
 imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 while read -r name; do
   [ -z "$name" ] && continue
   listed "${name,,}" "${allowed_names[@]}" || complain "unexpected import: $name"
 done <<<"$imports"
+# Routines only a C runtime's own DLL start-up imports: its static
+# constructor walk, its onexit table and the lock around it, its exits.
+crt_start_and_exit=(_initterm _initterm_e _amsg_exit _onexit __dllonexit _execute_onexit_table
+  _initialize_onexit_table _register_onexit_function _crt_atexit atexit _cexit _c_exit exit _exit
+  _lock _unlock)
+crt_used=()
+while read -r from function; do
+  [ -z "$from" ] && continue
+  if [ -n "${allowed_functions[${from,,}]+set}" ]; then
+    IFS=: read -r -a functions <<<"${allowed_functions[${from,,}]}"
+    listed "$function" "${functions[@]}" || complain "unexpected import: $function from $from"
+  fi
+  listed "$function" "${crt_start_and_exit[@]}" && crt_used+=("$function")
+done <<<"$imported"
+[ "${#crt_used[@]}" -eq 0 ] ||
+  complain "a C runtime's start-up and exit path: imports ${crt_used[*]}"
+
+# What the loader runs besides the entry point.
+if tls=$(python3 "$here/read_tls.py" "$dll"); then
+  read -r _ kind count callbacks <<<"$tls"
+  [ "$kind" = none ] || [ "$count" -eq 0 ] ||
+    complain "TLS callbacks: $count ($callbacks)"
+else
+  complain "TLS directory: $tls"
+fi
 
 # The version resource, as Explorer's Details tab shows it.
 plugin=$(basename "$dll" .dll)

@@ -2,7 +2,7 @@
 # The DLL check fails misbuilt DLLs and names every fault in them.
 #   check_dll_rejects_test.sh MISBUILT_DLL PRODUCT VERSION CATALOGUE_DIR
 # MISBUILT_DLL is misbuilt_plugin.cpp linked as MinGW links by default (an
-# x86-64 DLL); the arm64 one is built here from misbuilt_plugin_arm64.c with
+# x86-64 DLL with MinGW's C runtime start-up and its TLS callbacks); the arm64 one is built here from misbuilt_plugin_arm64.c with
 # the same clang, lld, llvm-windres and llvm-dlltool as the winarm64 preset.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,7 +42,15 @@ check coff-i386 "$dll" /dev/null kernel32.dll,msvcrt.dll "" \
   'unexpected export: Extra' \
   'unexpected import: libstdc++-6.dll' \
   'version resource: no resources' \
-  'aligned moves of 32- or 64-byte vectors to or from the stack'
+  'aligned moves of 32- or 64-byte vectors to or from the stack' \
+  "a C runtime's start-up and exit path: imports _amsg_exit _initterm _lock _unlock" \
+  'TLS callbacks: 2'
+# A list of functions for a system DLL: whatever else comes from it is
+# refused, by name; a DLL without a list may give anything.
+check coff-x86-64 "$dll" /dev/null kernel32.dll=GetLastError:VirtualQuery,msvcrt.dll,libstdc++-6.dll,libgcc_s_seh-1.dll \
+  "REALPluginMain@4 Extra" \
+  'unexpected import: Sleep from KERNEL32.dll' \
+  'unexpected import: TlsGetValue from KERNEL32.dll'
 # Each DLL's own list: a system DLL allowed to another plugin is still
 # refused, and every export named for this DLL must be there.
 check coff-i386 "$dll" /dev/null msvcrt.dll "REALPluginMain Extra uuid_pack" \

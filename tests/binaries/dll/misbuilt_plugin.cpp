@@ -1,7 +1,8 @@
 // A DLL built the way a plugin must not be: REALPluginMain only under a
-// decorated name, a second export, the C++ runtime linked as a DLL, and an
-// aligned 32-byte vector move on the stack. The DLL check must name each
-// of these faults.
+// decorated name, a second export, the C++ runtime linked as a DLL, MinGW's
+// C runtime start-up (its onexit table, run at DLL_PROCESS_DETACH, and its
+// TLS callbacks), and an aligned 32-byte vector move on the stack. The DLL
+// check must name each of these faults.
 #include <sstream>
 
 // An aligned move of a 32-byte vector from the stack, as an older GCC

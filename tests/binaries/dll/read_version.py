@@ -8,7 +8,10 @@ Exits 1, with the reason, when the file has no well-formed version resource."""
 import struct
 import sys
 
+from pe_file import PeError, PeFile
+
 RT_VERSION = 16
+RESOURCE_DIRECTORY = 2
 FIXED_SIGNATURE = 0xFEEF04BD
 
 
@@ -17,28 +20,13 @@ def fail(why):
     sys.exit(1)
 
 
-data = open(sys.argv[1], "rb").read()
 try:
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        fail("not a PE file")
-    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    directories = optional + (96 if magic == 0x10B else 112)
-    resource_rva, resource_size = struct.unpack_from("<II", data, directories + 2 * 8)
+    pe = PeFile(sys.argv[1])
+    data = pe.data
+    resource_rva, resource_size = pe.directory(RESOURCE_DIRECTORY)
     if resource_size == 0:
         fail("no resources")
-    table = optional + optional_size
-    spans = [struct.unpack_from("<8xIIII", data, table + 40 * i) for i in range(sections)]
-
-    def offset(rva):
-        for virtual_size, address, raw_size, raw in spans:
-            if address <= rva < address + max(virtual_size, raw_size):
-                return raw + rva - address
-        fail("address 0x%x outside every section" % rva)
-
-    root = offset(resource_rva)
+    root = pe.offset(resource_rva)
 
     def entries(directory, want=None):
         named, ids = struct.unpack_from("<12xHH", data, root + directory)
@@ -54,8 +42,10 @@ try:
 
     leaf = first(first(first(0, RT_VERSION)))
     data_rva, size = struct.unpack_from("<II", data, root + leaf)
-    start = offset(data_rva)
+    start = pe.offset(data_rva)
     blob = data[start:start + size]
+except PeError as error:
+    fail(str(error))
 except struct.error:
     fail("truncated PE file")
 

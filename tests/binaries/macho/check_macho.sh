@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Checks a macOS plugin library as a Mac and the host will see it:
-#   check_macho.sh DYLIB EXPECTED VERSION
-# A universal Mach-O dynamic library with exactly an x86_64 slice (macOS 10.9
-# and later) and an arm64 slice (macOS 11 and later, with a valid ad-hoc code
-# signature whose identifier is the library's file name); each slice's
-# current version VERSION (x.y.z) and compatibility version its major
-# version (x.0.0). EXPECTED (one file a library, beside this script) says what
+#   check_macho.sh DYLIB EXPECTED VERSION [ARCH]
+# Without ARCH: a universal Mach-O dynamic library with exactly an x86_64
+# slice (macOS 10.9 and later) and an arm64 slice (macOS 11 and later, with a
+# valid ad-hoc code signature whose identifier is the library's file name).
+# With ARCH (x86_64 or i386): a thin library of that architecture alone, for
+# macOS 10.9 and later; an i386 one carries no Objective-C metadata (the
+# legacy runtime reads none from it: its messages go through objc_getClass,
+# sel_registerName and objc_msgSend) and no stubs (whose absolute jumps
+# would need text rebases). Each slice's current version VERSION (x.y.z) and
+# compatibility version its major version (x.0.0). EXPECTED (one file a library, beside this script) says what
 # each slice may hold, one item a line, '#' comments:
 #   link PATH               a system library it links (and it links no other)
 #   export SYMBOL           a symbol it exports (and it exports no other)
@@ -21,6 +25,7 @@ here=$(dirname "$0")
 lib=$1
 expected=${2:-}
 version=${3:-}
+thin=${4:-}
 if [ -z "$expected" ] || [ ! -f "$expected" ] || [ -z "$version" ]; then
   echo "check_macho: usage: check_macho.sh DYLIB EXPECTED VERSION (no file '$expected')" >&2
   exit 2
@@ -50,18 +55,42 @@ expected_exports=$(awk '$1 == "export" { print $2 }' <<<"$table" | sort)
 expected_texts=$(sed -n 's/^text //p' <<<"$table")
 
 archs=$("$lipo" -archs "$lib" 2>/dev/null | xargs)
-if ! "$lipo" -info "$lib" 2>/dev/null | grep -q '^Architectures in the fat file'; then
-  complain "not a universal (fat) Mach-O file"
+if [ -z "$thin" ]; then
+  if ! "$lipo" -info "$lib" 2>/dev/null | grep -q '^Architectures in the fat file'; then
+    complain "not a universal (fat) Mach-O file"
+  fi
+  [ "$(tr ' ' '\n' <<<"$archs" | sort | xargs)" = "arm64 x86_64" ] ||
+    complain "architectures '$archs', expected x86_64 and arm64"
+  slices="x86_64 arm64"
+else
+  if "$lipo" -info "$lib" 2>/dev/null | grep -q '^Architectures in the fat file'; then
+    complain "a universal (fat) Mach-O file, expected a thin $thin one"
+  fi
+  [ "$archs" = "$thin" ] || complain "architectures '$archs', expected $thin"
+  slices=$thin
 fi
-[ "$(tr ' ' '\n' <<<"$archs" | sort | xargs)" = "arm64 x86_64" ] ||
-  complain "architectures '$archs', expected x86_64 and arm64"
 
-for arch in x86_64 arm64; do
+for arch in $slices; do
   grep -qw "$arch" <<<"$archs" || continue
   headers=$("$objdump" --macho --arch="$arch" --private-headers "$lib" 2>&1)
 
-  grep -qE '^ *MH_MAGIC_64 +[A-Z0-9_]+ +[A-Z0-9_]+ +0x[0-9a-f]+ +DYLIB ' <<<"$headers" ||
-    complain "$arch: not a dynamic library (MH_DYLIB)"
+  magic=MH_MAGIC_64
+  [ "$arch" = i386 ] && magic=MH_MAGIC
+  grep -qE "^ *$magic +[A-Z0-9_]+ +[A-Z0-9_]+ +0x[0-9a-f]+ +DYLIB " <<<"$headers" ||
+    complain "$arch: not a dynamic library (MH_DYLIB, $magic)"
+
+  if [ "$arch" = i386 ]; then
+    # What the legacy runtime would read: the __OBJC segment's sections
+    # (module info, message and class references, image info), or the
+    # modern runtime's __objc_ sections; and the classes it would bind.
+    sections=$(awk '$1 == "sectname" { s = $2 } $1 == "segname" && s != "" { print $2 "," s; s = "" }' <<<"$headers")
+    objc=$(grep -E '^__OBJC,|,__objc_' <<<"$sections" | xargs)
+    [ -z "$objc" ] || complain "i386: Objective-C metadata ($objc)"
+    grep -qE '^__OBJC$' < <(awk '$1 == "segname" { print $2 }' <<<"$headers") &&
+      complain "i386: an __OBJC segment"
+    stubs=$(grep -E '^__TEXT,(__stubs|__symbol_stub|__picsymbolstub)|^__IMPORT,' <<<"$sections" | xargs)
+    [ -z "$stubs" ] || complain "i386: stubs or import sections ($stubs)"
+  fi
 
   # The oldest macOS: LC_VERSION_MIN_MACOSX's version or LC_BUILD_VERSION's minos.
   minimum=$(awk '/cmd LC_VERSION_MIN_MACOSX/ { on = 1 } on && $1 == "version" { print $2; exit }

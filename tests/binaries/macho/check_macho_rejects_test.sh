@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Mach-O check fails misbuilt libraries and names every fault in them.
-#   check_macho_rejects_test.sh SYSROOT VERSION
+#   check_macho_rejects_test.sh SYSROOT VERSION I386_SYSROOT
 # Builds, with the same clang and ld64.lld as the macos-universal preset:
 # a universal library from misbuilt_plugin.cpp against a copy of SYSROOT
 # whose AppKit stub also offers _CFRelease and whose libSystem offers
@@ -10,10 +10,15 @@
 # name), of another version. Each is checked against VHBrimtool5's
 # expectations, and the misbuilt one also against a table of its own, for
 # the exports a table names and the imports it allows on one slice only.
+# And, with clang and ld64.lld.darwinold against the i386 SDK the
+# macos-i386 preset makes (I386_SYSROOT), a 32-bit library with Objective-C
+# metadata, stubs, a second export and too new a macOS, checked as an i386
+# one; and the universal library checked as if it had to be a thin one.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sysroot=$1
 version=$2
+i386_sysroot=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -37,10 +42,11 @@ build "$work/VHBrimtool5.dylib" -arch x86_64 -arch arm64 \
   -Wl,-current_version,0.0.1 -Wl,-compatibility_version,0.0.1
 
 failed=0
+thin=  # the architecture of a thin library to check for, if any
 expect() {  # expect LIBRARY EXPECTED COMPLAINT...
   local lib=$1 table=$2 output status
   shift 2
-  output=$(bash "$here/check_macho.sh" "$lib" "$table" "$version")
+  output=$(bash "$here/check_macho.sh" "$lib" "$table" "$version" $thin)
   status=$?
   echo "$output"
   if [ "$status" -eq 0 ]; then
@@ -87,4 +93,26 @@ if grep -q 'arm64: unexpected import _CFRelease' <<<"$(bash "$here/check_macho.s
   echo "FAIL: an import allowed on arm64 was refused there"
   failed=1
 fi
+
+# The 32-bit library: compiled as Objective-C++ and linked straight, as
+# the macos-i386 toolchain does not (the linker cannot read the image info
+# section, so that alone is taken out).
+darwinold=$(command -v ld64.lld.darwinold-13 || command -v ld64.lld.darwinold)
+clang++ --target=i386-apple-macosx10.13 -fno-asynchronous-unwind-tables -fno-unwind-tables \
+  -fno-exceptions -c "$here/misbuilt_plugin_i386.mm" -o "$work/i386.o" || exit 1
+llvm-objcopy --remove-section=__OBJC,__image_info "$work/i386.o" || exit 1
+"$darwinold" -arch i386 -dylib -macosx_version_min 10.13 -sdk_version 10.13 \
+  -install_name @rpath/VHBrimtool5.dylib -current_version "$version" \
+  -compatibility_version "${version%%.*}.0.0" -syslibroot "$i386_sysroot" \
+  "$work/i386.o" -lSystem -lobjc -o "$work/i386.dylib" 2>/dev/null || exit 1
+thin=i386
+expect "$work/i386.dylib" "$here/VHBrimtool5.expected" \
+  'i386: Objective-C metadata (__OBJC,__message_refs' \
+  'i386: stubs or import sections (__TEXT,__stubs' \
+  'i386: unexpected export _Extra' \
+  "i386: minimum macOS '10.13', expected 10.9" \
+  'i386: does not link /System/Library/Frameworks/AppKit.framework/Versions/C/AppKit'
+expect "$work/VHBrimtool5.dylib" "$here/VHBrimtool5.expected" \
+  'a universal (fat) Mach-O file, expected a thin i386 one' \
+  "architectures 'x86_64 arm64', expected i386"
 exit "$failed"

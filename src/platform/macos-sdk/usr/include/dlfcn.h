@@ -3,6 +3,7 @@
 #ifndef VH_SYSROOT_DLFCN_H
 #define VH_SYSROOT_DLFCN_H
 
+#define RTLD_NOW 0x2
 #define RTLD_NOLOAD 0x10
 #define RTLD_NODELETE 0x80
 

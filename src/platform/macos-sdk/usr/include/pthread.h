@@ -1,5 +1,6 @@
-/* The POSIX mutex of libSystem as macOS lays it out on 64-bit targets: 64
-   bytes, a signature word then opaque state; the static initialiser is the
+/* The POSIX mutex of libSystem as macOS lays it out: a signature word then
+   opaque state, 64 bytes on 64-bit targets and 44 on i386; the static
+   initialiser is the
    signature 0x32AAABA7 with the rest zero. pthread_main_np: whether the
    caller is the main thread. Only for the build without
    Apple's SDK (see ../../README.md). */
@@ -10,7 +11,11 @@
 
 typedef struct {
   long __sig;
+#if defined(__LP64__)
   char __opaque[56];
+#else
+  char __opaque[40];
+#endif
 } pthread_mutex_t;
 
 #define _PTHREAD_MUTEX_SIG_init 0x32AAABA7

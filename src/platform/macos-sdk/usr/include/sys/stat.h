@@ -1,5 +1,6 @@
 /* fstat(2) and struct stat as macOS declares them with 64-bit inode numbers
-   (the only form on arm64, the "$INODE64" variant on x86_64), and the file
+   (the only form on arm64, the "$INODE64" variant on x86_64 and i386),
+   and the file
    type bits. Only for the build without Apple's SDK (see ../../../README.md). */
 #ifndef VH_SYSROOT_SYS_STAT_H
 #define VH_SYSROOT_SYS_STAT_H
@@ -40,7 +41,7 @@ struct stat {
 extern "C" {
 #endif
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 int fstat(int fd, struct stat *status) __asm("_fstat$INODE64");
 #else
 int fstat(int fd, struct stat *status);

@@ -1,5 +1,5 @@
 /* The system types of libSystem the macOS library uses, with macOS's widths
-   (x86_64 and arm64). Only for the build without Apple's SDK (see
+   (x86_64, arm64 and i386). Only for the build without Apple's SDK (see
    ../../../README.md). */
 #ifndef VH_SYSROOT_SYS_TYPES_H
 #define VH_SYSROOT_SYS_TYPES_H
