@@ -361,8 +361,8 @@ const std::vector<MemberDoc> &Members() {
        {"500 ms gives 31; 15 ms gives 0; 5000 ms gives 312."},
        "Dim ticks As Integer = VornhaldEvents.DoubleClickTime\nDim ms As Integer = ticks * 16",
        {"<code>GetDoubleClickTime</code> / 16.",
-        "<code>Net/DoubleClickTime</code> of the XSETTINGS manager when one runs, else GTK's "
-        "400 ms (25); 0 without an X display or X library.",
+        "<code>Net/DoubleClickTime</code> of the XSETTINGS manager when one runs and gives "
+        "a time of 0 or more, else GTK's 400 ms (25); 0 without an X display or X library.",
         "the system's double-click interval, in the same units."}},
       {"VornhaldEvents", vh3::kLeftButtonIsDown, nullptr,
        "Tells whether the left mouse button is down.", {}, "True while the button is down",

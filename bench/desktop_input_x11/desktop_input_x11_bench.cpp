@@ -6,11 +6,8 @@
 // The last lines print calls per second and the method's cost as a share
 // of the bare request's.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -19,11 +16,7 @@
 
 #include "VHBrimtool3/declarations.h"
 #include "plugin_abi.h"
-#include "plugin_loader.h"
-#include "standin_host.h"
-
-// After the project's headers: Xlib defines macros (None, Bool, ...).
-#include <X11/Xlib.h>
+#include "xvfb.h"
 
 namespace {
 
@@ -74,58 +67,13 @@ class RateReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> rates;
 };
 
-// An Xvfb on a free display, ended with the program.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t n = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::to_string(atoi(number));
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string &Name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  Xvfb xvfb;
-  if (xvfb.Name().empty()) {
-    fprintf(stderr, "cannot start Xvfb\n");
-    return 1;
-  }
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
-  gDisplay = XOpenDisplay(nullptr);
-  standin::Host &host = standin::Host::Get();
-  host.Reset();
-  standin::PluginLibrary plugin(standin::PluginPath("VHBrimtool3"));
-  if (!gDisplay || !plugin.Main()) {
-    fprintf(stderr, "cannot open the display or start VHBrimtool3: %s\n", plugin.Error().c_str());
-    return 1;
-  }
-  host.SetLogging(false);
-  gLeft = host.FunctionAs<ButtonFn>("VornhaldEvents", vh3::kLeftButtonIsDown);
+  bench::OnXvfb world;
+  if (!world.Ready()) return 1;
+  gDisplay = world.display();
+  gLeft = world.Events<ButtonFn>(vh3::kLeftButtonIsDown);
   if (!gLeft) return 1;
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;

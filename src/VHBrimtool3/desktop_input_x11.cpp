@@ -23,10 +23,13 @@
 namespace {
 
 RBBoolean ButtonIsDown(unsigned int buttonMask) {
-  x11::Connection c;
-  int x = 0, y = 0;
-  unsigned int mask = 0;
-  return c && c.Pointer(x, y, mask) && (mask & buttonMask) != 0 ? 1 : 0;
+  bool down = false;
+  x11::Use([&](const x11::Connection &c) {
+    int x = 0, y = 0;
+    unsigned int mask = 0;
+    down = c.Pointer(x, y, mask) && (mask & buttonMask) != 0;
+  });
+  return down ? 1 : 0;
 }
 
 // The desktop settings VornhaldEvents reports, from the XSETTINGS manager.
@@ -42,12 +45,16 @@ const int32_t kDefaults[kSettings] = {1, 400, 5, 8};
 
 // One setting of the desktop; false when there is no display.
 bool DesktopSetting(Setting which, int32_t &value) {
-  x11::Connection c;
-  if (!c) return false;
   int32_t settings[kSettings];
   memcpy(settings, kDefaults, sizeof settings);
-  x11::ReadDesktopSettings(c, kSettingNames, kSettings, settings);
+  if (!x11::Use([&](const x11::Connection &c) {
+        x11::ReadDesktopSettings(c, kSettingNames, kSettings, settings);
+      })) {
+    return false;
+  }
   value = settings[which];
+  // A time is never negative: such a value reads as not set.
+  if (which == kDoubleClickTime && value < 0) value = kDefaults[kDoubleClickTime];
   return true;
 }
 
@@ -70,11 +77,11 @@ int ToWireCoordinate(double value) {
 }  // namespace
 
 void VornhaldEvents_SetMouse(double x, double y) {
-  x11::Connection c;
-  if (!c) return;
-  c.x().warpPointer(c.display(), x11::kNone, c.root(), 0, 0, 0, 0, ToWireCoordinate(x),
-                    ToWireCoordinate(y));
-  c.x().sync(c.display(), x11::kFalse);
+  const int wireX = ToWireCoordinate(x), wireY = ToWireCoordinate(y);
+  x11::Use([&](const x11::Connection &c) {
+    c.x().warpPointer(c.display(), x11::kNone, c.root(), 0, 0, 0, 0, wireX, wireY);
+    c.x().sync(c.display(), x11::kFalse);
+  });
 }
 
 REALobject VornhaldEvents_GetMouse() {

@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,62 +23,75 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What a display name says. (Plain bytes rather than std::string: the
+// What a display name says, read as the X client library reads it
+// ("[protocol/][host]:number[.screen]", the protocol up to the last slash,
+// the host up to the last colon). (Plain bytes rather than std::string: the
 // library keeps to what GCC 4.8's C++ runtime offers.)
 struct Address {
-  bool local = false;   // a Unix socket (no host, "unix" host or protocol)
+  bool local = false;        // the Unix socket (protocol "unix", host "unix" or none)
   bool tcpFallback = false;  // no host and no protocol: TCP to localhost after
-  char host[256] = {};  // a host name is at most 253 bytes
-  int number = 0;
+  bool unreachable = false;  // a form the library reads but connects nowhere
+  bool ipv6 = false;         // a host in brackets: an IPv6 address
+  char host[256] = {};       // a host name is at most 253 bytes
+  int number = 0;            // as the library keeps it: an int, any value
 };
+
+// The number after the colon (and the screen's after a dot) as strtoul reads
+// it, as the library does: white space and a sign may come first, and the
+// value is what an int keeps of it. Xlib's socket is X<number> and its port
+// 6000 + number in 16 bits, so the same arithmetic here finds the same ones.
+bool ParseNumber(const char *text, int &number) {
+  char *end = nullptr;
+  unsigned long n = strtoul(text, &end, 10);
+  if (end == text) return false;
+  if (*end == '.') {
+    const char *screen = end + 1;
+    strtoul(screen, &end, 10);
+    if (end == screen) return false;
+  }
+  if (*end != '\0') return false;
+  number = static_cast<int>(n);
+  return true;
+}
 
 bool Parse(const char *name, Address &address) {
   const char *text = name;
-  const char *colon = strrchr(text, ':');
-  if (!colon) return false;
   const char *protocol = "";
   size_t protocolLength = 0;
-  const char *slash = strchr(text, '/');
-  if (slash && slash < colon) {
+  if (const char *slash = strrchr(text, '/')) {
     protocol = text;
     protocolLength = static_cast<size_t>(slash - text);
     text = slash + 1;
   }
-  const size_t hostLength = static_cast<size_t>(colon - text);
-  const char *rest = colon + 1;
-  // "host::n" is DECnet; bracketed or bare IPv6 forms are left to Xlib.
-  if (hostLength > 0 && (memchr(text, ':', hostLength) || text[0] == '[')) return false;
+  const char *colon = strrchr(text, ':');
+  if (!colon || !ParseNumber(colon + 1, address.number)) return false;
+  size_t hostLength = static_cast<size_t>(colon - text);
   if (hostLength >= sizeof address.host) return false;
-  size_t digits = 0;
-  int number = 0;
-  while (rest[digits] >= '0' && rest[digits] <= '9' && digits <= 5) {
-    number = number * 10 + (rest[digits] - '0');
-    ++digits;
-  }
-  if (digits == 0 || digits > 5) return false;
-  if (rest[digits] != '\0') {
-    if (rest[digits] != '.') return false;
-    for (const char *c = rest + digits + 1; *c; ++c) {
-      if (*c < '0' || *c > '9') return false;
-    }
-  }
-  address.number = number;
-  if (address.number > 65535 - 6000) return false;
   auto isProtocol = [&](const char *word) {
     return strlen(word) == protocolLength && strncmp(protocol, word, protocolLength) == 0;
   };
-  const bool hostEmpty = hostLength == 0;
   const bool hostUnix = hostLength == 4 && strncmp(text, "unix", 4) == 0;
-  if (protocolLength == 0 || isProtocol("unix") || isProtocol("local")) {
-    address.local = hostEmpty || hostUnix;
-    if (!address.local && protocolLength != 0) return false;
-    address.tcpFallback = address.local && protocolLength == 0 && hostEmpty;
-  } else if (!isProtocol("tcp") && !isProtocol("inet") && !isProtocol("inet6")) {
-    return false;
+  if (isProtocol("unix") || (protocolLength == 0 && (hostLength == 0 || hostUnix)) ||
+      (isProtocol("local") && (hostLength == 0 || hostUnix))) {
+    // The Unix socket; a host beside protocol "unix" is not looked at.
+    address.local = true;
+    address.tcpFallback = protocolLength == 0 && hostLength == 0;
+    return true;
   }
-  const size_t kept = address.local ? 0 : hostLength;
-  memcpy(address.host, text, kept);
-  address.host[kept] = '\0';
+  if (protocolLength != 0 && !isProtocol("tcp") && !isProtocol("inet") && !isProtocol("inet6")) {
+    address.unreachable = true;  // a protocol the library does not speak
+    return true;
+  }
+  // TCP, to any address the host name has, whatever the protocol's word;
+  // brackets hold an IPv6 address, a bare one is read up to the last colon.
+  if (hostLength >= 2 && text[0] == '[' && text[hostLength - 1] == ']') {
+    address.ipv6 = true;
+    ++text;
+    hostLength -= 2;
+  }
+  if (hostLength == 0) address.unreachable = true;  // "tcp/:0": no host
+  memcpy(address.host, text, hostLength);
+  address.host[hostLength] = '\0';
   return true;
 }
 
@@ -207,13 +221,14 @@ Answer TryLocal(int number, Clock::time_point deadline) {
   return Answer::kNoServer;
 }
 
-Answer TryTcp(const char *host, int number, Clock::time_point deadline) {
+Answer TryTcp(const char *host, bool ipv6, int number, Clock::time_point deadline) {
   addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
+  hints.ai_family = ipv6 ? AF_INET6 : AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  if (ipv6) hints.ai_flags = AI_NUMERICHOST;
   addrinfo *found = nullptr;
   char port[16];
-  snprintf(port, sizeof port, "%d", 6000 + number);
+  snprintf(port, sizeof port, "%u", static_cast<unsigned>(static_cast<uint16_t>(6000u + static_cast<unsigned>(number))));
   if (getaddrinfo(host, port, &hints, &found) != 0) return Answer::kNoServer;
   Answer answer = Answer::kNoServer;
   for (addrinfo *a = found; a; a = a->ai_next) {
@@ -260,12 +275,13 @@ Answer Probe(const char *name, int milliseconds) {
   Address address;
   if (!name || !Parse(name, address)) return Answer::kUnknownName;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  if (address.unreachable) return Answer::kNoServer;
   if (address.local) {
     Answer a = TryLocal(address.number, deadline);
     if (a != Answer::kNoServer || !address.tcpFallback) return a;
-    return TryTcp("localhost", address.number, deadline);
+    return TryTcp("localhost", false, address.number, deadline);
   }
-  return TryTcp(address.host, address.number, deadline);
+  return TryTcp(address.host, address.ipv6, address.number, deadline);
 }
 
 }  // namespace display_probe

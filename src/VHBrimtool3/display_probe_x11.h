@@ -1,8 +1,10 @@
 // Whether an X display answers: a connection to the server a display name
-// (DISPLAY's form, "[protocol/][host]:number[.screen]") designates, and the
-// protocol's connection set-up exchange made on it, the whole bounded by a
-// deadline. No Xlib: plain sockets, so a server that accepts and never
-// answers, or an unreachable host, costs at most the deadline.
+// (DISPLAY's form, "[protocol/][host]:number[.screen]", read as the X client
+// library reads it: IPv6 addresses bare or in brackets, "unix" as host or
+// protocol, any number) designates, and the protocol's connection set-up
+// exchange made on it, the whole bounded by a deadline. No Xlib: plain
+// sockets, so a server that accepts and never answers, or an unreachable
+// host, costs at most the deadline.
 #pragma once
 
 namespace display_probe {
@@ -10,9 +12,10 @@ namespace display_probe {
 enum class Answer {
   kAnswered,   // a complete, well-formed set-up reply (success, failure or
                // authenticate: the server speaks the protocol)
-  kNoServer,   // nothing listens there (refused, no such socket), at once
+  kNoServer,   // nothing listens there (refused, no such socket, or a name
+               // the library reads but connects nowhere with), at once
   kNoAnswer,   // the deadline passed, or the reply was cut short or malformed
-  kUnknownName // a name this reader does not parse; the probe says nothing
+  kUnknownName // a name the library does not read either: no display
 };
 
 // Connects to the display `name` and makes the set-up exchange within

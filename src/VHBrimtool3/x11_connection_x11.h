@@ -3,20 +3,37 @@
 // request most calls make. It serves the display DISPLAY named when it was
 // opened; a call that finds DISPLAY changed closes it and opens another.
 //
-// Nothing here may wait on the server without end, since the calls are made
-// one at a time (a mutex: Xlib asks for XInitThreads before any concurrent
-// use, which a plugin cannot arrange) and one stuck call would hold every
-// thread's:
-// - opening: before Xlib is given the display, the plugin connects to it on
-//   a socket of its own and makes the protocol's set-up exchange there, with
-//   a deadline (about two seconds, connection included). Xlib offers no way
-//   to bound its own opening, and cannot be handed a socket that is already
-//   connected; so only a server that has just completed a set-up exchange,
-//   with a reply that holds together, is handed to XOpenDisplay, which then
-//   makes its own. A display that does not answer in time gives the neutral
-//   answers and is not tried again for a few seconds. Left open: a server
-//   that answers this exchange and stalls the very next one, or Xlib's
-//   first requests, still holds XOpenDisplay.
+// Nothing here may wait on the server without end, and no lock that
+// another thread or a fork waits for is held while anything waits on a
+// server:
+// - the calls take turns on the kept connection (Xlib asks for XInitThreads
+//   before any concurrent use, which a plugin cannot arrange): a queue, so
+//   each call waits for those that asked before it and no others. The
+//   caller whose turn it is runs its own work and then, one after another,
+//   that of the calls queued behind it (up to a few dozen, and for a few
+//   milliseconds at most; then it hands the turn on), waking each as its
+//   work is done: the connection passes from one call to the next without
+//   a thread having to be woken first.
+//   A call whose work has not begun by its deadline (about two seconds)
+//   leaves the queue and gives the neutral answer. The queue's own lock is
+//   held only to join it or to take the next work from it.
+// - opening: on a thread of its own, for which the call waits no longer
+//   than its deadline (about two and a half seconds). Before Xlib is given
+//   the display, the opening connects to it on a socket of its own and
+//   makes the protocol's set-up exchange there, with a deadline (about two
+//   seconds, connection included); a display name the probe cannot read is
+//   one Xlib cannot read either, and gives the neutral answers at once.
+//   Xlib offers no way to bound its own opening, and cannot be handed a
+//   socket that is already connected; so only a server that has just
+//   completed a set-up exchange, with a reply that holds together, is
+//   handed to XOpenDisplay, which then makes its own. A server that
+//   stalls after that holds the opening's thread, not the call: the call
+//   gives up at its deadline, the display is left alone for a few seconds,
+//   and while that opening is still under way the calls that want the
+//   display give the neutral answers at once (no second opening is
+//   started). When the opening ends, its connection waits for the next
+//   call that wants that display. A display that does not answer in time
+//   gives the neutral answers and is not tried again for a few seconds.
 // - an open connection: every call is watched by a thread of the plugin's
 //   (the watchdog). A call still waiting on the server after its deadline
 //   has the connection's socket shut down under it; Xlib then sees a broken
@@ -45,37 +62,37 @@
 //   no difference; only a host thread that sets its own handler during one
 //   of these calls would lose it. The broken connection then fails its
 //   requests, and is closed when the call ends; the next call opens another.
-//   Not covered: a connection that breaks inside XOpenDisplay itself (after
-//   the server accepted it, before it can be given its exit handler), and
-//   any broken connection with a libX11 older than 1.7; those end the
-//   process as Xlib always has. Without the exit handler the watchdog is
-//   not used either, since its shutdown would end the process.
+//   The process-wide handler is also held by each opening: a connection
+//   that breaks inside XOpenDisplay itself (after the server accepted it,
+//   before it can be given its exit handler) would end the process once
+//   the handlers return, so that opening's thread closes the socket and
+//   sleeps for good instead. Not covered: any broken connection with a
+//   libX11 older than 1.7, which ends the process as Xlib always has.
+//   Without the exit handler the watchdog is not used either, since its
+//   shutdown would end the process.
 //
 // Forks: a child shares the parent's socket, and one request of its own
 // there would take the parent's replies. A fork handler (pthread_atfork)
-// makes the child forget the kept connection (its socket closed in the
-// child alone, nothing sent) and the watchdog (threads do not survive a
-// fork); the child opens its own on its first call. A fork waits for a call
-// in progress to end, which the deadlines bound.
+// makes the child forget the kept connection and the finished openings'
+// (their sockets closed in the child alone, nothing sent), the turns, the
+// openings under way and the watchdog (threads do not survive a fork); the
+// child opens its own on its first call. The handlers hold only the short
+// locks (the library's loading, the turns' queue, the watchdog's), so a
+// fork never waits for a call on the server; it may wait for the loading
+// of libX11, which the child then finds done.
 #pragma once
 
-#include <mutex>
+#include <type_traits>
 
 #include "x11_library_x11.h"
 
 namespace x11 {
 
-// One call's use of the kept connection, which it opens if need be, with
-// the call lock held throughout; false when there is no library or no
-// display.
+// The kept connection as one call's work sees it.
 class Connection {
  public:
-  Connection();
-  ~Connection();
-  Connection(const Connection &) = delete;
-  Connection &operator=(const Connection &) = delete;
+  Connection(const Xlib &x, Display *display, Window root) : x_(x), display_(display), root_(root) {}
 
-  explicit operator bool() const { return display_ != nullptr; }
   const Xlib &x() const { return x_; }
   Display *display() const { return display_; }
   Window root() const { return root_; }
@@ -85,10 +102,22 @@ class Connection {
 
  private:
   const Xlib &x_;
-  std::unique_lock<std::mutex> lock_;
-  Display *display_ = nullptr;
-  Window root_ = 0;
-  bool watched_ = false;
+  Display *display_;
+  Window root_;
 };
+
+// Runs `work` on the kept connection, which is opened if need be; false,
+// without running it, when there is no library or no display, or its turn
+// did not come in time. The work may be run by another caller's thread
+// (see the turns above) and makes X requests only.
+typedef void (*WorkFn)(const Connection &c, void *context);
+bool UseWith(WorkFn work, void *context);
+
+template <typename Work>
+bool Use(Work &&work) {
+  typedef typename std::remove_reference<Work>::type W;
+  return UseWith([](const Connection &c, void *w) { (*static_cast<W *>(w))(c); },
+                 const_cast<void *>(static_cast<const void *>(&work)));
+}
 
 }  // namespace x11

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace x11 {
 namespace {
 
@@ -42,11 +44,25 @@ Xlib OpenXlib() {
   return x;
 }
 
+// Plain variables rather than a function's static: C++ guards a static's
+// first use with a lock of its own, which no fork handler can hold.
+std::mutex gLoadLock;
+std::atomic<bool> gLoaded{false};
+Xlib gXlib;
+
 }  // namespace
 
+std::mutex &LoadLock() { return gLoadLock; }
+
 const Xlib &X() {
-  static const Xlib xlib = OpenXlib();
-  return xlib;
+  if (!gLoaded.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> hold(gLoadLock);
+    if (!gLoaded.load(std::memory_order_relaxed)) {
+      gXlib = OpenXlib();
+      gLoaded.store(true, std::memory_order_release);
+    }
+  }
+  return gXlib;
 }
 
 }  // namespace x11

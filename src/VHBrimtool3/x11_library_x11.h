@@ -3,6 +3,8 @@
 // plugin all the same. The functions are declared in xlib_seam_x11.h.
 #pragma once
 
+#include <mutex>
+
 #include "xlib_seam_x11.h"
 
 namespace x11 {
@@ -32,7 +34,12 @@ struct Xlib {
   SetIOErrorHandlerFn setIOErrorHandler = nullptr;
 };
 
-// Loaded by the first call from any thread; C++ makes the others wait for it.
+// Loaded by the first call from any thread, under LoadLock(); the others
+// wait for it there.
 const Xlib &X();
+
+// Held by the fork handlers across a fork, so that a child never starts
+// with the loading half made (its thread is not in the child to finish it).
+std::mutex &LoadLock();
 
 }  // namespace x11

@@ -75,21 +75,23 @@ bool FrontWindow(const Connection &c, Window &front) {
 }  // namespace
 
 bool PointerInFrontWindow(int32_t &x, int32_t &y) {
-  Connection c;
-  if (!c) return false;
-  int rootX = 0, rootY = 0;
-  unsigned int mask = 0;
-  Window front = kNone;
-  if (!c.Pointer(rootX, rootY, mask) || !FrontWindow(c, front)) return false;
-  int frontX = 0, frontY = 0;
-  Window child = 0;
-  if (!c.x().translateCoordinates(c.display(), c.root(), front, rootX, rootY, &frontX, &frontY,
-                                  &child)) {
-    return false;
-  }
-  x = frontX;
-  y = frontY;
-  return true;
+  bool found = false;
+  Use([&](const Connection &c) {
+    int rootX = 0, rootY = 0;
+    unsigned int mask = 0;
+    Window front = kNone;
+    if (!c.Pointer(rootX, rootY, mask) || !FrontWindow(c, front)) return;
+    int frontX = 0, frontY = 0;
+    Window child = 0;
+    if (!c.x().translateCoordinates(c.display(), c.root(), front, rootX, rootY, &frontX,
+                                    &frontY, &child)) {
+      return;
+    }
+    x = frontX;
+    y = frontY;
+    found = true;
+  });
+  return found;
 }
 
 void ReadDesktopSettings(const Connection &c, const char *const names[], size_t count,

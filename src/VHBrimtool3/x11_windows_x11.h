@@ -1,6 +1,6 @@
 // What the members ask of the X server's windows: the front window and the
-// pointer in it, and the XSETTINGS manager's property, each on one call's
-// connection.
+// pointer in it, and the XSETTINGS manager's property, each in one call's
+// turn on the kept connection.
 #pragma once
 
 #include <stddef.h>
@@ -10,8 +10,9 @@
 
 namespace x11 {
 
-// The pointer in the coordinates of the front window's content area, on a
-// connection of its own; false when there is no display or no front window.
+// The pointer in the coordinates of the front window's content area, asked
+// in one turn on the kept connection; false when there is no display or no
+// front window.
 bool PointerInFrontWindow(int32_t &x, int32_t &y);
 
 // The integers of the XSETTINGS manager of c's default screen, as

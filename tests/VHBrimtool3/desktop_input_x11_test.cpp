@@ -23,7 +23,13 @@
 #include <utility>
 
 #include "events_fixture.h"
+#include "fake_x_server_x11.h"
 #include "xsettings_bytes_x11.h"
+
+namespace vhtest {
+// Before Xlib, which makes Success a macro.
+inline std::vector<uint8_t> SetUpAndSilence() { return setup_reply::Success(); }
+}  // namespace vhtest
 
 // After GoogleTest: Xlib defines macros (None, Bool, ...) that its names use.
 #include <X11/Xatom.h>
@@ -277,6 +283,9 @@ TEST_F(X11Events, SettingsSurviveABadProperty) {
       {"an unknown byte order", badOrder, {0, 25, 5, 8}},
       {"a type of unknown size", unknownType, {0, 50, 5, 8}},
       {"an integer given as text", SettingsBytes().String("Net/DoubleClickTime", "800").Bytes(),
+       {0, 25, 5, 8}},
+      // A time is never negative: read as not set.
+      {"a negative time", SettingsBytes().Int("Net/DoubleClickTime", -1600).Bytes(),
        {0, 25, 5, 8}},
       {"shorter than its header", {0, 0, 0}, {0, 25, 5, 8}},
       {"empty", {}, {0, 25, 5, 8}},
@@ -623,6 +632,28 @@ TEST_F(ProxiedEvents, EveryCallAsksTheServerDisplayNamesNow) {
   EXPECT_EQ(Pointer(), std::make_pair(1279, 1023));
   EXPECT_EQ(PointerOn(second), std::make_pair(799, 599));
   XCloseDisplay(second);
+}
+
+// A server that completes the set-up and then stalls holds Xlib's opening
+// on a thread of the plugin's; when it goes, that opening meets a broken
+// connection inside XOpenDisplay, which must end neither the process nor
+// the plugin's use of another display (nothing of Xlib's is left held).
+TEST_F(ProxiedEvents, AnOpeningThatBreaksInsideXlibLeavesTheOtherDisplaysWorking) {
+  {
+    FakeXServer stalling(SetUpAndSilence());
+    setenv("DISPLAY", stalling.Display().c_str(), 1);
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(left(), 0);
+    EXPECT_LT(Since(start), 4.0);
+    EXPECT_EQ(stalling.Accepted(), 2);  // the probe's, and Xlib's
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  setenv("DISPLAY", display_name_.c_str(), 1);
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(left(), 1);
+  EXPECT_LT(Since(start), 1.0);
+  setMouse(33, 44);
+  EXPECT_EQ(Pointer(), std::make_pair(33, 44));
 }
 
 // The inodes of the sockets this process holds.

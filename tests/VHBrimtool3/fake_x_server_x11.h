@@ -1,13 +1,18 @@
 // X servers that misbehave, on loopback TCP (display 127.0.0.1:n, port
-// 6000 + n): each accepted client gets `reply` once its set-up request has
-// arrived (or at once, if the request never comes) and is then held open,
-// silent, until the server ends. An empty reply is a server that accepts
-// and never answers.
+// 6000 + n, or [::1]:n) or on the abstract Unix socket of display :n (which
+// any local user can make): each accepted client gets `reply` once its
+// set-up request has arrived (or at once, if the request never comes) and is
+// then held open, silent, until the server ends. An empty reply is a server
+// that accepts and never answers. Listening() is false when the address
+// could not be had (no IPv6 loopback, say).
 #pragma once
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <stddef.h>
+#include <stdio.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,41 +24,73 @@ namespace vhtest {
 
 class FakeXServer {
  public:
-  explicit FakeXServer(std::vector<uint8_t> reply = {}) : reply_(std::move(reply)) {
-    for (number_ = 400; number_ < 1400; ++number_) {
-      listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      int on = 1;
-      setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-      sockaddr_in address = {};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<uint16_t>(6000 + number_));
-      if (bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-          listen(listener_, 16) == 0) {
-        break;
-      }
-      close(listener_);
-      listener_ = -1;
+  enum Where { kTcp4, kTcp6, kAbstract };
+
+  // On kAbstract, the first free display number from `from` up.
+  explicit FakeXServer(std::vector<uint8_t> reply = {}, Where where = kTcp4, int from = 400)
+      : reply_(std::move(reply)), where_(where) {
+    for (number_ = from; number_ < from + 1000; ++number_) {
+      if (Listen()) break;
     }
     if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
-    thread_ = std::thread([this] { Serve(); });
+    if (listener_ >= 0) thread_ = std::thread([this] { Serve(); });
   }
   ~FakeXServer() {
     if (write(stop_[1], "x", 1) != 1) {
     }
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     for (int fd : clients_) close(fd);
-    close(listener_);
+    if (listener_ >= 0) close(listener_);
     close(stop_[0]);
     close(stop_[1]);
   }
   FakeXServer(const FakeXServer &) = delete;
   FakeXServer &operator=(const FakeXServer &) = delete;
 
-  std::string Display() const { return "127.0.0.1:" + std::to_string(number_); }
+  bool Listening() const { return listener_ >= 0; }
+  int Number() const { return number_; }
+  std::string Display() const {
+    const char *host = where_ == kTcp4 ? "127.0.0.1" : where_ == kTcp6 ? "[::1]" : "";
+    return host + (":" + std::to_string(number_));
+  }
   int Accepted() const { return accepted_; }
 
  private:
+  bool Listen() {
+    sockaddr_storage storage = {};
+    socklen_t size = 0;
+    int family = where_ == kTcp4 ? AF_INET : where_ == kTcp6 ? AF_INET6 : AF_UNIX;
+    if (where_ == kTcp4) {
+      auto *a = reinterpret_cast<sockaddr_in *>(&storage);
+      a->sin_family = AF_INET;
+      a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a->sin_port = htons(static_cast<uint16_t>(6000 + number_));
+      size = sizeof *a;
+    } else if (where_ == kTcp6) {
+      auto *a = reinterpret_cast<sockaddr_in6 *>(&storage);
+      a->sin6_family = AF_INET6;
+      a->sin6_addr = in6addr_loopback;
+      a->sin6_port = htons(static_cast<uint16_t>(6000 + number_));
+      size = sizeof *a;
+    } else {
+      auto *a = reinterpret_cast<sockaddr_un *>(&storage);
+      a->sun_family = AF_UNIX;
+      // An abstract name: a zero byte, then the path, no terminator.
+      int n = snprintf(a->sun_path + 1, sizeof a->sun_path - 1, "/tmp/.X11-unix/X%d", number_);
+      size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    }
+    listener_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    if (family != AF_UNIX) setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&storage), size) == 0 &&
+        listen(listener_, 16) == 0) {
+      return true;
+    }
+    close(listener_);
+    listener_ = -1;
+    return false;
+  }
+
   void Serve() {
     for (;;) {
       pollfd fds[2] = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
@@ -81,6 +118,7 @@ class FakeXServer {
   }
 
   std::vector<uint8_t> reply_;
+  Where where_;
   int number_ = 0;
   int listener_ = -1;
   int stop_[2] = {-1, -1};
@@ -97,14 +135,19 @@ inline void Put16(std::vector<uint8_t> &b, size_t at, unsigned v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// A well-formed Success: vendor "Fake", one pixmap format, `screens`
-// screens each with one depth of one visual; `extra` zero bytes at the end.
-// (Written by position: GCC 12 misreads vector inserts here.)
+// A well-formed Success, which Xlib takes too: vendor "Fake", resource
+// identifiers to hand out, one pixmap format, `screens` screens each with
+// one depth of one visual; `extra` zero bytes at the end. (Written by
+// position: GCC 12 misreads vector inserts here.)
 inline std::vector<uint8_t> Success(unsigned screens = 1, size_t extra = 0) {
   const size_t screenSize = 40 + 8 + 24;
   std::vector<uint8_t> b(40 + 4 + 8 + screens * screenSize + extra, 0);
   b[0] = 1;
   Put16(b, 2, 11);
+  Put16(b, 14, 0x0040);  // resource-id-base 0x00400000
+  Put16(b, 16, 0xFFFF);  // resource-id-mask 0x001FFFFF
+  Put16(b, 18, 0x001F);
+  Put16(b, 26, 0xFFFF);  // maximum-request-length
   Put16(b, 24, 4);  // vendor length
   b[28] = static_cast<uint8_t>(screens);
   b[29] = 1;  // formats
