@@ -497,7 +497,7 @@ const std::vector<MemberDoc> &Members() {
        {{"bytes", "the 16 bytes, in the order RFC 9562 writes them; a String of 16 bytes (such "
                   "as <code>GUIDToBytes</code> gives, or a BLOB read from a database) converts "
                   "to a MemoryBlock"},
-        {"formated", "True for the 36-character form with dashes, False for the 32 digits alone"}},
+        {"formated", kFormated}},
        "upper-case hexadecimal text; <b>no text encoding</b>",
        {"Raises <code>NilObjectException</code> when <code>bytes</code> is Nil, and "
         "<code>OutOfBoundsException</code> when the block's size is known and is not 16; "
