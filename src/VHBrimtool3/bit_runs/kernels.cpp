@@ -304,6 +304,12 @@ VH_INLINE void BlockDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsi
   V at, next, y;
   Halves<V, i == kCrossing, offset % K>(at, next, a + i * K, shift);
   Load(y, b + i * K);
+  // With 16-byte vectors the compilers read b's block twice, once into each
+  // xor; held in a register it is read once, which is faster (about 3% at
+  // 1 MiB and 16 MiB), since two vector loads a cycle, not the arithmetic,
+  // set the pace there. With 32-byte vectors the same costs a register
+  // spill and is slower.
+  if constexpr (K == 16) __asm__("" : "+x"(y));
   hi |= at ^ y;
   lo |= next ^ y;
 }
