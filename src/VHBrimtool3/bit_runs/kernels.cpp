@@ -280,6 +280,10 @@ VH_INLINE void Halves(V &at, V &next, const uint8_t *a, unsigned shift) {
     B r0, r1, x, y;
     Load(r0, a - S);
     Load(r1, a - S + K);
+    // Held in registers: the compilers would otherwise fold each into the
+    // shuffles that use it and read it once per shuffle (the 32-byte
+    // compare gains about 2% at 1 MiB).
+    __asm__("" : "+x"(r0), "+x"(r1));
     Window<S>(x, r0, r1, LanesUpTo<K>());
     Window<S + 1>(y, r0, r1, LanesUpTo<K>());
     at = reinterpret_cast<V>(x);
@@ -304,11 +308,11 @@ VH_INLINE void BlockDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsi
   V at, next, y;
   Halves<V, i == kCrossing, offset % K>(at, next, a + i * K, shift);
   Load(y, b + i * K);
-  // With 16-byte vectors the compilers read b's block twice, once into each
-  // xor; held in a register it is read once, which is faster (about 3% at
-  // 1 MiB and 16 MiB), since two vector loads a cycle, not the arithmetic,
-  // set the pace there. With 32-byte vectors the same costs a register
-  // spill and is slower.
+  // The compilers fold b's block into both xors, which reads it twice. With
+  // 16-byte vectors one read in a register is faster (about 3% at 1 MiB and
+  // 16 MiB): the loads (two a cycle on the machine measured) are as scarce
+  // as the arithmetic there. With 32-byte vectors it costs register spills
+  // and is slower.
   if constexpr (K == 16) __asm__("" : "+x"(y));
   hi |= at ^ y;
   lo |= next ^ y;
