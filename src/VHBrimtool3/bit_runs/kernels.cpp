@@ -267,6 +267,20 @@ VH_INLINE void Window(B &out, const B &lo, const B &hi, Lanes<I...>) {
   out = __builtin_shufflevector(lo, hi, (S + I)...);
 }
 
+// Keeps v in a register: the compilers then read it from memory once,
+// instead of folding the load into each instruction that uses it. Clang
+// checks the constraint in the function as written, before it is inlined
+// into one built for AVX2, so there only 16-byte vectors take it.
+template <typename T>
+VH_INLINE void InRegister(T &v) {
+#if defined(__clang__)
+  constexpr bool kHeld = sizeof(T) == 16;
+#else
+  constexpr bool kHeld = true;
+#endif
+  if constexpr (kHeld) __asm__("" : "+x"(v));
+}
+
 // The two halves of one block of a's shifted bytes, before masking: byte i
 // of `at` is a[i] << shift, right in the bits ShiftMasks::hi keeps; byte i
 // of `next` is a[i + 1] >> (8 - shift), right in those lo keeps. From the
@@ -280,6 +294,10 @@ VH_INLINE void Halves(V &at, V &next, const uint8_t *a, unsigned shift) {
     B r0, r1, x, y;
     Load(r0, a - S);
     Load(r1, a - S + K);
+    // Each read once: folded into the shuffles, each would be read once per
+    // shuffle (the 32-byte compare gains about 2% at 1 MiB).
+    InRegister(r0);
+    InRegister(r1);
     Window<S>(x, r0, r1, LanesUpTo<K>());
     Window<S + 1>(y, r0, r1, LanesUpTo<K>());
     at = reinterpret_cast<V>(x);
@@ -304,6 +322,11 @@ VH_INLINE void BlockDiffs(V &hi, V &lo, const uint8_t *a, const uint8_t *b, unsi
   V at, next, y;
   Halves<V, i == kCrossing, offset % K>(at, next, a + i * K, shift);
   Load(y, b + i * K);
+  // Folded into both xors, b's block is read twice. With 16-byte vectors
+  // one read is faster (about 3% at 1 MiB and 16 MiB): the loads (two a
+  // cycle on the machine measured) are as scarce as the arithmetic there.
+  // With 32-byte vectors the register it takes costs spills, and is slower.
+  if constexpr (K == 16) InRegister(y);
   hi |= at ^ y;
   lo |= next ^ y;
 }
