@@ -308,9 +308,18 @@ TEST(BrimtoolLinuxDllExit, AProgramEndingWhileItsThreadsMakeUuidsEndsEveryTime) 
       STARTUPINFOA startup{};
       startup.cb = sizeof startup;
       PROCESS_INFORMATION process{};
-      ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process))
-          << command << ": error " << GetLastError();
+      // Wine now and then fails to start a process on a loaded machine
+      // (ERROR_INTERNAL_ERROR); what is measured here is how the program
+      // ends, so a start is tried again a few times.
+      bool started = false;
+      DWORD startError = 0;
+      for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(250);
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process) != 0;
+        if (!started) startError = GetLastError();
+      }
+      ASSERT_TRUE(started) << command << ": error " << startError;
       const DWORD waited = WaitForSingleObject(process.hProcess, 20000);
       if (waited != WAIT_OBJECT_0) {
         ++hung;
