@@ -193,15 +193,19 @@ struct WatchdogStopper {
     {
       std::lock_guard<std::mutex> hold(gWatch.lock);
       if (!gWatch.running) return;
+      // For good: `running` stays set, so a call still made on another
+      // thread neither starts a second watchdog nor takes this one's stop
+      // back before it has seen it (it is not watched).
       gWatch.stop = true;
-      gWatch.running = false;
       thread = gWatch.thread;
       WakeWatchdog();
     }
     if (PthreadJoinFn join = Found(gJoin, "pthread_join")) join(thread, nullptr);
+    std::lock_guard<std::mutex> hold(gWatch.lock);  // Arm may write to the pipe
     close(gWatch.wake[0]);
     close(gWatch.wake[1]);
     gWatch.wake[0] = gWatch.wake[1] = -1;
+    gWatch.sleepsWithoutDeadline = false;
   }
 };
 WatchdogStopper gWatchdogStopper;
@@ -363,15 +367,24 @@ void KeepProcess(Display *display, void *) {
   if (display == gKept.display) gKept.broken = true;
 }
 
+// With the turn, before the kept connection is closed: a fork's child no
+// longer closes its socket (the handlers hold gState), which the closing may
+// free for another thread's next descriptor; its Display may be freed too.
+void Forget() {
+  std::lock_guard<std::mutex> hold(gState);
+  gKept.display = nullptr;
+}
+
 // With the turn. A healthy connection's closing makes a round trip, so it
 // is watched like a call.
 void CloseKept(const Xlib &x) {
-  if (!gKept.display) return;
+  Display *display = gKept.display;
+  if (!display) return;
   bool watched = !gKept.broken && x.setIOErrorExitHandler &&
-                 Arm(x.connectionNumber(gKept.display));
-  x.closeDisplay(gKept.display);
+                 Arm(x.connectionNumber(display));
+  Forget();
+  x.closeDisplay(display);
   if (watched && Disarm()) Rest(gKept.name.text);
-  gKept.display = nullptr;
   gKeptDisplay = nullptr;
   gKept.name.Clear();
   gKept.root = 0;
@@ -628,8 +641,9 @@ void LetKeptGo() {
     gTurns.held = true;
     HoldHandler(x);
   }
-  LetGo(x, gKept.display);
-  gKept.display = nullptr;
+  Display *display = gKept.display;
+  Forget();
+  LetGo(x, display);
   gKeptDisplay = nullptr;
   std::unique_lock<std::mutex> hold(gState);
   HandOn(x, hold);

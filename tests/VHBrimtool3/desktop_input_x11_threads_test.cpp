@@ -241,5 +241,53 @@ TEST(X11Threads, EveryDisplayFormGivesUpOnASilentServerInTime) {
   }
 }
 
+// The process ends (exit, which stops the library's watchdog) while other
+// threads still call the members on a real display: the end must not wait
+// for good on a watchdog that one of those calls started again, or that
+// took its stop back. A race, so tried in many fresh processes. Needs the
+// X server the program runs on (on_xvfb_x11.sh).
+// The callers of the test below stop at exit once the library's own end
+// has run, before libX11's (which frees the lock its calls take): an
+// exit handler registered before the library is loaded runs after its
+// destructors.
+std::atomic<bool> gStopCalling{false};
+std::atomic<int> gStoppedCallers{0};
+void StopCallers() {
+  gStopCalling = true;
+  const Clock::time_point until = Clock::now() + Seconds(2.0);
+  while (gStoppedCallers < 4 && Clock::now() < until) std::this_thread::yield();
+}
+
+TEST(X11Threads, TheProcessEndsWhileOtherThreadsCall) {
+  const char *display = getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display: run under on_xvfb_x11.sh";
+  // One process at a time: many opening at once would fill the server's
+  // queue of connections, and be turned away.
+  const std::function<int()> trial = [] {
+    atexit(&StopCallers);
+    Events events;
+    if (!events.Ready()) return int{kNoLibrary};
+    if (events.doubleClickTime() == 0) return int{kNoServer};
+    for (int t = 0; t < 4; ++t) {
+      std::thread([&events] {
+        while (!gStopCalling) events.left();
+        ++gStoppedCallers;
+      }).detach();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    exit(0);
+  };
+  // A trial whose display was too busy to answer at once tests nothing, and
+  // most must not be.
+  int answered = 0;
+  for (int i = 0; i < 16; ++i) {
+    std::string ended = InChildren({trial}, 3.0)[0];
+    if (ended == "exit " + std::to_string(int{kNoServer})) continue;
+    ++answered;
+    EXPECT_EQ(ended, "") << "trial " << i;
+  }
+  EXPECT_GE(answered, 8);
+}
+
 }  // namespace
 }  // namespace vhtest
