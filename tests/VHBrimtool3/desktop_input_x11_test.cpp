@@ -712,6 +712,12 @@ TEST_F(ProxiedEvents, AForkedChildUsesAConnectionOfItsOwn) {
   setenv("DISPLAY", proxy.Name().c_str(), 1);
   ASSERT_EQ(left(), 1);
   ASSERT_EQ(proxy.Clients(), 2);
+  // The first call started the library's watchdog thread. Under
+  // AddressSanitizer a thread that is still starting holds a lock of the
+  // sanitizer's own, which a child forked at that moment inherits held, and
+  // the child's first thread then never runs. Let the start finish first:
+  // this test is about the connections, not about that moment.
+  usleep(100 * 1000);
   pid_t child = fork();
   if (child == 0) {
     int bad = 0;
