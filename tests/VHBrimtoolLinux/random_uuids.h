@@ -1,6 +1,6 @@
-// Random UUIDs (version 4) over the UUID engine's random source, for tests
-// that link the engine directly (vh_uuid): the source and its fill taken
-// under the engine's lock, as the engine takes them for its nodes.
+// The UUID engine's random source and fill, for tests that link the engine
+// directly (vh_uuid), taken under the engine's lock as the engine takes them
+// for its nodes; and a UUID that is random while a source is open.
 #pragma once
 
 #include "uuid.h"
@@ -27,21 +27,11 @@ inline void RandomFill(void *buffer, int n) {
   vh::uuid_engine::RandomFillLocked(buffer, n);
 }
 
-// Sixteen bytes of the fill with the version (4) and the variant (10) set.
-inline void GenerateRandom(unsigned char *out) {
-  unsigned char bytes[16] = {};
-  RandomFill(bytes, sizeof bytes);
-  uuid record{};
-  vh::uuid_engine::Unpack(bytes, record);
-  record.clock_seq = static_cast<uint16_t>((record.clock_seq & 0x3FFF) | 0x8000);
-  record.time_hi_and_version = static_cast<uint16_t>((record.time_hi_and_version & 0x0FFF) | 0x4000);
-  vh::uuid_engine::Pack(record, out);
-}
-
-// A random UUID while a random source is open, else a time-based one.
+// A random UUID (the engine's version 4) while a random source is open, else
+// a time-based one.
 inline void Generate(unsigned char *out) {
   if (RandomSource() >= 0) {
-    GenerateRandom(out);
+    vh::uuid_engine::GenerateRandom(out);
   } else {
     vh::uuid_engine::GenerateTime(out);
   }

@@ -10,6 +10,8 @@
 namespace vhtest {
 namespace {
 
+using vh::uuid_engine::GenerateRandom;
+
 TEST(UuidRandom, RandomUuidsAreVersionFourVariantTenAndDiffer) {
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) {
